@@ -1,0 +1,143 @@
+#include "scratch_folder.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <random>
+
+#include "maptable/map_layout.h"
+
+static const char FOLDER_MARK[] = "<folder>";
+
+std::string makeScratchFolder()
+{
+    const char *tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp != nullptr ? tmp : "/tmp") + "/map-data-tool-XXXXXX";
+    if (mkdtemp(&pattern[0]) == nullptr) {
+        std::perror("mkdtemp");
+        std::abort();
+    }
+    return pattern;
+}
+
+void removeScratchFolder(const std::string &folder)
+{
+    DIR *dir = opendir(folder.c_str());
+    if (dir == nullptr) {
+        return;
+    }
+    while (const dirent *entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..") {
+            continue;
+        }
+        const std::string path = folder + "/" + name;
+        struct stat info {};
+        if (lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+            removeScratchFolder(path);
+        } else {
+            unlink(path.c_str());
+        }
+    }
+    closedir(dir);
+    rmdir(folder.c_str());
+}
+
+std::string patternBytes(std::size_t size, unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> nonZeroByte(1, 255);
+    std::string bytes(size, '\0');
+    for (char &byte : bytes) {
+        byte = static_cast<char>(nonZeroByte(random));
+    }
+    return bytes;
+}
+
+void writeFolder(const std::string &folder, const FolderImage &image)
+{
+    for (const auto &entry : image) {
+        const std::string path = folder + "/" + entry.first;
+        if (entry.second == FOLDER_MARK) {
+            mkdir(path.c_str(), 0755);
+            continue;
+        }
+        std::ofstream file(path, std::ios::binary);
+        file.write(entry.second.data(), static_cast<std::streamsize>(entry.second.size()));
+    }
+}
+
+FolderImage readFolder(const std::string &folder)
+{
+    FolderImage image;
+    DIR *dir = opendir(folder.c_str());
+    while (dir != nullptr) {
+        const dirent *entry = readdir(dir);
+        if (entry == nullptr) {
+            break;
+        }
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..") {
+            continue;
+        }
+        const std::string path = folder + "/" + name;
+        struct stat info {};
+        if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+            image[name] = FOLDER_MARK;
+            continue;
+        }
+        std::ifstream file(path, std::ios::binary);
+        image[name].assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    }
+    if (dir != nullptr) {
+        closedir(dir);
+    }
+    return image;
+}
+
+std::string bytesAt(const std::string &file, std::size_t start, std::size_t count)
+{
+    return start < file.size() ? file.substr(start, count) : std::string();
+}
+
+// A destination that ends before its table's end grows to hold it; the gap
+// reads as zero bytes.
+static void reachTableEnd(std::string &file, std::size_t tableEnd)
+{
+    if (file.size() < tableEnd) {
+        file.resize(tableEnd, '\0');
+    }
+}
+
+void modelPcToMac(FolderImage &image, const std::string &pc, const std::string &mac, long pcStart)
+{
+    const std::string &pcFile = image.at(pc);
+    std::string &macFile = image.at(mac);
+    const auto macStart = static_cast<std::size_t>(MAC_TABLE_OFFSET);
+    reachTableEnd(macFile, macStart + MAC_TABLE_BYTES);
+    for (std::size_t i = 0; i < MAP_COUNT; ++i) {
+        macFile.replace(macStart + MAP_RECORD_BYTES * i, MAP_RECORD_BYTES,
+                        pcFile.substr(static_cast<std::size_t>(pcStart) + PC_RECORD_STRIDE * i,
+                                      MAP_RECORD_BYTES));
+    }
+}
+
+void modelMacToPc(FolderImage &image, const std::string &pc, const std::string &mac, long pcStart)
+{
+    const std::string &macFile = image.at(mac);
+    std::string &pcFile = image.at(pc);
+    const auto start = static_cast<std::size_t>(pcStart);
+    reachTableEnd(pcFile, start + PC_TABLE_BYTES);
+    for (std::size_t i = 0; i < MAP_COUNT; ++i) {
+        std::string slot = macFile.substr(static_cast<std::size_t>(MAC_TABLE_OFFSET) +
+                                              MAP_RECORD_BYTES * i,
+                                          MAP_RECORD_BYTES);
+        slot.resize(PC_RECORD_STRIDE, '\0');
+        pcFile.replace(start + PC_RECORD_STRIDE * i, PC_RECORD_STRIDE, slot);
+    }
+}

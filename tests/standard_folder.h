@@ -1,0 +1,19 @@
+#ifndef MAP_DATA_TOOL_TESTS_STANDARD_FOLDER_H
+#define MAP_DATA_TOOL_TESTS_STANDARD_FOLDER_H
+
+// The fixture files every end-to-end case starts from.
+
+#include "maptable/map_layout.h"
+#include "scratch_folder.h"
+
+const long ORIGINAL = PC_TABLE_OFFSET_ORIGINAL;
+const long OSTREL = PC_TABLE_OFFSET_OSTREL;
+const std::size_t MAC_TABLE_END = static_cast<std::size_t>(MAC_TABLE_OFFSET) + MAC_TABLE_BYTES;
+
+/// game.exe and data.bin hold both tables and reach past them; before.bin
+/// ends before the Mac table, inside.bin inside it; short.exe ends inside
+/// the original PC table; last.exe ends right after the last Ostrel record;
+/// folder is a folder. Every file's bytes differ from every other's.
+FolderImage standardFolder();
+
+#endif

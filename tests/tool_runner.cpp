@@ -1,0 +1,185 @@
+#include "tool_runner.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+ToolSetting &toolSetting()
+{
+    static ToolSetting setting;
+    return setting;
+}
+
+static void failHard(const char *what)
+{
+    std::perror(what);
+    std::abort();
+}
+
+LiveTool startTool(const std::string &folder)
+{
+    int in[2];
+    int out[2];
+    int err[2];
+    if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) {
+        failHard("pipe");
+    }
+    std::vector<char *> argv;
+    for (std::string &word : toolSetting().command) {
+        argv.push_back(&word[0]);
+    }
+    argv.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid < 0) {
+        failHard("fork");
+    }
+    if (pid == 0) {
+        if (dup2(in[0], 0) < 0 || dup2(out[1], 1) < 0 || dup2(err[1], 2) < 0 ||
+            chdir(folder.c_str()) != 0) {
+            _exit(126);
+        }
+        for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) {
+            close(fd);
+        }
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    close(in[0]);
+    close(out[1]);
+    close(err[1]);
+    // The tool may stop reading early; a write to it must then fail, not
+    // kill the test program.
+    signal(SIGPIPE, SIG_IGN);
+    LiveTool tool;
+    tool.pid = pid;
+    tool.input = in[1];
+    tool.output = out[0];
+    tool.errors = err[0];
+    return tool;
+}
+
+using Clock = std::chrono::steady_clock;
+
+static int remainingMs(Clock::time_point deadline)
+{
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return left > 0 ? static_cast<int>(left) : 0;
+}
+
+// Moves whatever is ready on the tool's output and error pipes into `run`,
+// and as much of `pending` into its input as it takes, waiting up to
+// `waitMs`. Returns false once both output pipes have closed.
+static bool pump(LiveTool &tool, std::string &pending, int waitMs)
+{
+    pollfd fds[3] = {{tool.output, POLLIN, 0}, {tool.errors, POLLIN, 0},
+                     {pending.empty() ? -1 : tool.input, POLLOUT, 0}};
+    if (tool.output < 0 && tool.errors < 0) {
+        return false;
+    }
+    if (poll(fds, 3, waitMs) < 0 && errno != EINTR) {
+        failHard("poll");
+    }
+    int *ends[2] = {&tool.output, &tool.errors};
+    std::string *sinks[2] = {&tool.run.output, &tool.run.errors};
+    for (int i = 0; i < 2; ++i) {
+        if (fds[i].revents != 0) {
+            char buffer[4096];
+            const ssize_t got = read(*ends[i], buffer, sizeof buffer);
+            if (got > 0) {
+                sinks[i]->append(buffer, static_cast<size_t>(got));
+            } else {
+                close(*ends[i]);
+                *ends[i] = -1;
+            }
+        }
+    }
+    if (fds[2].revents != 0) {
+        const ssize_t put = write(tool.input, pending.data(), pending.size());
+        if (put > 0) {
+            pending.erase(0, static_cast<size_t>(put));
+        } else {
+            pending.clear();  // the tool has closed its input
+        }
+    }
+    return tool.output >= 0 || tool.errors >= 0;
+}
+
+void sendInput(LiveTool &tool, const std::string &text)
+{
+    std::string pending = text;
+    while (!pending.empty() && pump(tool, pending, 1000)) {
+    }
+}
+
+bool awaitOutput(LiveTool &tool, const std::string &expected, int timeoutMs)
+{
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    std::string nothing;
+    while (tool.run.output.size() < expected.size() &&
+           expected.compare(0, tool.run.output.size(), tool.run.output) == 0 &&
+           remainingMs(deadline) > 0 && pump(tool, nothing, remainingMs(deadline))) {
+    }
+    return tool.run.output == expected;
+}
+
+ToolRun finishTool(LiveTool &tool, int timeoutMs)
+{
+    close(tool.input);
+    tool.input = -1;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    std::string nothing;
+    // A tool that prints without end is as stuck as one that waits forever.
+    const size_t outputLimit = 1 << 22;
+    while (remainingMs(deadline) > 0 && tool.run.output.size() < outputLimit &&
+           pump(tool, nothing, remainingMs(deadline))) {
+    }
+    if (tool.output >= 0 || tool.errors >= 0) {
+        tool.run.timedOut = true;
+        kill(tool.pid, SIGKILL);
+        for (int *end : {&tool.output, &tool.errors}) {
+            if (*end >= 0) {
+                close(*end);
+                *end = -1;
+            }
+        }
+    }
+    int status = 0;
+    while (waitpid(tool.pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    tool.run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return tool.run;
+}
+
+ToolRun runTool(const std::string &folder, const std::string &input, int timeoutMs)
+{
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    LiveTool tool = startTool(folder);
+    std::string pending = input;
+    while (!pending.empty() && remainingMs(deadline) > 0 &&
+           pump(tool, pending, remainingMs(deadline))) {
+    }
+    return finishTool(tool, remainingMs(deadline));
+}
+
+std::string consoleText(const std::string &text)
+{
+    if (!toolSetting().windowsConsole) {
+        return text;
+    }
+    std::string converted;
+    for (const char c : text) {
+        if (c == '\n') {
+            converted += '\r';
+        }
+        converted += c;
+    }
+    return converted;
+}
