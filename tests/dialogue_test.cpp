@@ -132,9 +132,9 @@ const DialogueCase CASES[] = {
     {"FolderAsMacSource", "2 game.exe folder 1 3\n",
      START + COPIED + MAC_READ_FAILED + NOTICE + END, nullptr, POSIX_ONLY},
     // Windows will not open a folder as a file at all.
-    {"FolderAsPcSource", "1 folder data.bin 1 3\n",
+    {"FolderAsPcSource", "1 folder data.bin 3\n",
      START + THANKS + NAMES + PC_OPEN_FAILED + NOTICE + END, nullptr, WINDOWS_ONLY},
-    {"FolderAsMacSource", "2 game.exe folder 1 3\n",
+    {"FolderAsMacSource", "2 game.exe folder 3\n",
      START + THANKS + NAMES + MAC_OPEN_FAILED + NOTICE + END, nullptr, WINDOWS_ONLY},
     {"FolderAsMacDestination", "1 game.exe folder 3\n",
      START + THANKS + NAMES + MAC_OPEN_FAILED + NOTICE + END, nullptr},

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+#include <vector>
+
 #include "tool_runner.h"
 #include "tool_under_test.h"
 
@@ -12,5 +16,10 @@ int main(int argc, char **argv)
     setting.command = TOOL_UNDER_TEST_COMMAND;
     setting.windowsConsole = TOOL_UNDER_TEST_WINDOWS_CONSOLE;
     setting.pauseText = TOOL_UNDER_TEST_PAUSE_TEXT;
+    for (const char *nameAndValue : std::vector<const char *>(TOOL_UNDER_TEST_ENVIRONMENT)) {
+        const std::string text = nameAndValue;
+        const std::size_t equals = text.find('=');
+        setenv(text.substr(0, equals).c_str(), text.substr(equals + 1).c_str(), 1);
+    }
     return RUN_ALL_TESTS();
 }

@@ -1,0 +1,24 @@
+#!/bin/sh
+# start: one wine server that stays up between cases, and Wine's first-start
+# work done before them, so that no case waits on Wine's own services.
+# stop: ends that server.
+set -u
+server=/usr/lib/wine/wineserver64
+[ -x "$server" ] || server=wineserver
+case "${1:-}" in
+start)
+    mkdir -p "${WINEPREFIX:-$HOME/.wine}" || exit 1
+    # A server already up for this prefix (status 2) serves as well.
+    "$server" -p </dev/null >/dev/null 2>&1
+    [ $? -le 2 ] || exit 1
+    /usr/lib/wine/wine64 wineboot --init </dev/null >/dev/null 2>&1
+    exit 0
+    ;;
+stop)
+    "$server" -k
+    "$server" -w
+    exit 0
+    ;;
+esac
+echo "usage: $0 start|stop" >&2
+exit 2
