@@ -18,7 +18,7 @@ enum Platforms { EVERY_PLATFORM, POSIX_ONLY, WINDOWS_ONLY };
 struct DialogueCase {
     const char *name;
     std::string input;
-    std::string output;                       ///< as a Linux console shows it
+    std::string output;                         ///< as a Linux console shows it
     std::function<void(FolderImage &)> copies;  ///< what the files should go through
     Platforms platforms = EVERY_PLATFORM;
 };
@@ -36,7 +36,6 @@ std::function<void(FolderImage &)> macToPc(const char *pc, const char *mac, long
 const std::string START = BANNER + CYCLE;
 const std::string END = CYCLE + FAREWELL;
 const std::string LONG_NAME(5000, 'n');
-const std::string NAME_31(31, 'x');
 
 const DialogueCase CASES[] = {
     {"ExitAtOnce", "3\n", START + FAREWELL, nullptr},
@@ -121,14 +120,16 @@ const DialogueCase CASES[] = {
      START + THANKS + NAMES + PC_OPEN_FAILED + NOTICE + END, nullptr},
 
     // No incomplete table is written.
-    {"PcSourceTooShort", "1 short.exe data.bin 2 3\n",
+    {"PcSourceEndingInsideOriginalTable", "1 short.exe data.bin 1 3\n",
      START + COPIED + PC_READ_FAILED + NOTICE + END, nullptr},
-    {"MacSourceTooShort", "2 game.exe inside.bin 1 3\n",
+    {"PcSourceEndingBeforeOstrelTable", "1 short.exe data.bin 2 3\n",
+     START + COPIED + PC_READ_FAILED + NOTICE + END, nullptr},
+    {"MacSourceEndingInsideItsTable", "2 game.exe inside.bin 1 3\n",
      START + COPIED + MAC_READ_FAILED + NOTICE + END, nullptr},
-    {"MacSourceEndingBeforeItsTable", "2 game.exe before.bin 1 3\n",
+    {"MacSourceEndingBeforeItsTable", "2 game.exe before.bin 2 3\n",
      START + COPIED + MAC_READ_FAILED + NOTICE + END, nullptr},
-    {"FolderAsPcSource", "1 folder data.bin 1 3\n",
-     START + COPIED + PC_READ_FAILED + NOTICE + END, nullptr, POSIX_ONLY},
+    {"FolderAsPcSource", "1 folder data.bin 1 3\n", START + COPIED + PC_READ_FAILED + NOTICE + END,
+     nullptr, POSIX_ONLY},
     {"FolderAsMacSource", "2 game.exe folder 1 3\n",
      START + COPIED + MAC_READ_FAILED + NOTICE + END, nullptr, POSIX_ONLY},
     // Windows will not open a folder as a file at all.
@@ -168,7 +169,6 @@ TEST_P(Dialogue, PrintsTheDialogueAndChangesOnlyWhatItCopies)
         GTEST_SKIP() << "not a case for this platform";
     }
     FolderImage expected = standardFolder();
-    expected[NAME_31] = patternBytes(static_cast<std::size_t>(OSTREL) + PC_TABLE_BYTES, 7);
     const std::string folder = makeScratchFolder();
     writeFolder(folder, expected);
     if (c.copies) {
@@ -193,8 +193,7 @@ TEST_P(Dialogue, PrintsTheDialogueAndChangesOnlyWhatItCopies)
 
 std::string caseName(const testing::TestParamInfo<DialogueCase> &info)
 {
-    return std::string(info.param.name) +
-           (info.param.platforms == WINDOWS_ONLY ? "OnWindows" : "");
+    return std::string(info.param.name) + (info.param.platforms == WINDOWS_ONLY ? "OnWindows" : "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Dialogue, testing::ValuesIn(CASES), caseName);

@@ -6,20 +6,20 @@
 
 #include <string>
 
-const std::string BANNER =
-    "This is Quorvel's Map Data Tool. \n"
-    "How to use: A vague and incomplete guide.\n"
-    "1) You have to have the pc .exe and the mac thing\n"
-    "in the same folder as this program.\n"
-    "2) Follow the prompts as they come up. Giving bad\n"
-    "input (like too long a string) will not end well.";
+const std::string BANNER = "This is Quorvel's Map Data Tool. \n"
+                           "How to use: A vague and incomplete guide.\n"
+                           "1) You have to have the pc .exe and the mac thing\n"
+                           "in the same folder as this program.\n"
+                           "2) Follow the prompts as they come up. Giving bad\n"
+                           "input (like too long a string) will not end well.";
 const std::string PROMPT = "PC to Mac [1] or Mac to PC [2] or exit [3]? ";
 /// A menu cycle's prompt and the line end after its answer.
 const std::string CYCLE = "\n\n" + PROMPT + "\n";
 /// An invalid menu answer, the prompt again, and the line end after its answer.
 const std::string INVALID = "Sorry, Invalid entry! \n" + PROMPT + "\n\n";
 const std::string THANKS = "Thanks! \n";
-const std::string PC_NAME_PROMPT = "What is the name of the PC file (including the extension) \n--> ";
+const std::string PC_NAME_PROMPT =
+    "What is the name of the PC file (including the extension) \n--> ";
 const std::string MAC_NAME_PROMPT = "\nCool. Now the Mac one? \n--> ";
 const std::string NAMES_TAKEN = "\nThanks for that. ";
 const std::string NAMES = PC_NAME_PROMPT + MAC_NAME_PROMPT + NAMES_TAKEN;

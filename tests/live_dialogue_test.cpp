@@ -54,10 +54,11 @@ TEST(LiveDialogue, EveryPromptArrivesBeforeItsAnswerIsTyped)
 
 TEST(LiveDialogue, FailureMessageArrivesBeforeTheNextAnswer)
 {
-    runSteps({}, {{BANNER + "\n\n" + PROMPT, "2\n"},
-                  {"\n" + THANKS + PC_NAME_PROMPT, "none.exe\n"},
-                  {MAC_NAME_PROMPT, "none.bin\n"},
-                  {NAMES_TAKEN + PC_OPEN_FAILED + NOTICE + "\n\n" + PROMPT, "3\n"}},
+    runSteps({},
+             {{BANNER + "\n\n" + PROMPT, "2\n"},
+              {"\n" + THANKS + PC_NAME_PROMPT, "none.exe\n"},
+              {MAC_NAME_PROMPT, "none.bin\n"},
+              {NAMES_TAKEN + PC_OPEN_FAILED + NOTICE + "\n\n" + PROMPT, "3\n"}},
              "\n" + FAREWELL);
 }
 

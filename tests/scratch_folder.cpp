@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <random>
 
 #include "maptable/map_layout.h"
@@ -91,8 +90,16 @@ FolderImage readFolder(const std::string &folder)
             image[name] = FOLDER_MARK;
             continue;
         }
-        std::ifstream file(path, std::ios::binary);
-        image[name].assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+        std::string &contents = image[name];
+        contents.resize(static_cast<std::size_t>(info.st_size));
+        std::FILE *file = std::fopen(path.c_str(), "rb");
+        if (file == nullptr ||
+            std::fread(&contents[0], 1, contents.size(), file) != contents.size()) {
+            contents = "<unreadable>";
+        }
+        if (file != nullptr) {
+            std::fclose(file);
+        }
     }
     if (dir != nullptr) {
         closedir(dir);
@@ -134,9 +141,8 @@ void modelMacToPc(FolderImage &image, const std::string &pc, const std::string &
     const auto start = static_cast<std::size_t>(pcStart);
     reachTableEnd(pcFile, start + PC_TABLE_BYTES);
     for (std::size_t i = 0; i < MAP_COUNT; ++i) {
-        std::string slot = macFile.substr(static_cast<std::size_t>(MAC_TABLE_OFFSET) +
-                                              MAP_RECORD_BYTES * i,
-                                          MAP_RECORD_BYTES);
+        std::string slot = macFile.substr(
+            static_cast<std::size_t>(MAC_TABLE_OFFSET) + MAP_RECORD_BYTES * i, MAP_RECORD_BYTES);
         slot.resize(PC_RECORD_STRIDE, '\0');
         pcFile.replace(start + PC_RECORD_STRIDE * i, PC_RECORD_STRIDE, slot);
     }

@@ -11,6 +11,7 @@ FolderImage standardFolder()
         {"short.exe", patternBytes(static_cast<std::size_t>(ORIGINAL) + 6000, 5)},
         {"last.exe", patternBytes(ostrelEnd - 3, 6)},
         {"folder", "<folder>"},
+        {NAME_31, patternBytes(ostrelEnd, 7)},
     };
     return image;
 }

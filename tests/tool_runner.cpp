@@ -79,7 +79,8 @@ static int remainingMs(Clock::time_point deadline)
 // `waitMs`. Returns false once both output pipes have closed.
 static bool pump(LiveTool &tool, std::string &pending, int waitMs)
 {
-    pollfd fds[3] = {{tool.output, POLLIN, 0}, {tool.errors, POLLIN, 0},
+    pollfd fds[3] = {{tool.output, POLLIN, 0},
+                     {tool.errors, POLLIN, 0},
                      {pending.empty() ? -1 : tool.input, POLLOUT, 0}};
     if (tool.output < 0 && tool.errors < 0) {
         return false;

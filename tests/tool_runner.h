@@ -23,8 +23,8 @@ ToolSetting &toolSetting();
 struct ToolRun {
     std::string output;
     std::string errors;
-    int exitStatus = -1;     ///< -1 unless the tool exited normally
-    bool timedOut = false;   ///< it was still running at the time limit and was killed
+    int exitStatus = -1;    ///< -1 unless the tool exited normally
+    bool timedOut = false;  ///< it was still running at the time limit and was killed
 };
 
 /// A running tool whose standard input is still open.

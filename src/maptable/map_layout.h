@@ -41,7 +41,8 @@ static_assert(MAC_TABLE_BYTES == 18715, "Mac table is 95 records of 197 bytes");
 static_assert(PC_TABLE_OFFSET_ORIGINAL == 604080, "original PC table start");
 static_assert(PC_TABLE_OFFSET_OSTREL == 630784, "Ostrel PC table start");
 static_assert(MAC_TABLE_OFFSET == 1337248, "Mac table start");
-static_assert(PC_TABLE_OFFSET_ORIGINAL + static_cast<long>(PC_TABLE_BYTES) <= PC_TABLE_OFFSET_OSTREL,
+static_assert(PC_TABLE_OFFSET_ORIGINAL + static_cast<long>(PC_TABLE_BYTES) <=
+                  PC_TABLE_OFFSET_OSTREL,
               "the two PC table places do not overlap");
 
 /// Which kind of map data the PC file carries, as the user answers it.

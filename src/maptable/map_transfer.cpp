@@ -20,13 +20,19 @@ struct TransferDirection {
 };
 
 const TransferDirection PC_TO_MAC = {
-    MAC_TABLE_BYTES, MAP_RECORD_BYTES, PC_RECORD_STRIDE, true,
+    MAC_TABLE_BYTES,
+    MAP_RECORD_BYTES,
+    PC_RECORD_STRIDE,
+    true,
     "Oops, couldn't read the map table from the PC file! ",
     "Oops, couldn't write the map table to the Mac file! ",
 };
 
 const TransferDirection MAC_TO_PC = {
-    PC_TABLE_BYTES, PC_RECORD_STRIDE, MAP_RECORD_BYTES, false,
+    PC_TABLE_BYTES,
+    PC_RECORD_STRIDE,
+    MAP_RECORD_BYTES,
+    false,
     "Oops, couldn't read the map table from the Mac file! ",
     "Oops, couldn't write the map table to the PC file! ",
 };
@@ -168,9 +174,9 @@ void transfer(const TransferDirection &direction)
     lineEnd();
     printText("Thanks for that. ");
 
-    std::FILE *pcFile = openNamedFile(pcFileName, pcNameRead, pcMode,
-                                      "Oops, the PC file name is too long! ",
-                                      "Oops, couldn't open the PC file! ");
+    std::FILE *pcFile =
+        openNamedFile(pcFileName, pcNameRead, pcMode, "Oops, the PC file name is too long! ",
+                      "Oops, couldn't open the PC file! ");
     if (pcFile != nullptr) {
         std::FILE *macFile = openNamedFile(macFileName, macNameRead, macMode,
                                            "Oops, the Mac file name is too long! ",

@@ -1,0 +1,252 @@
+// Seeded random dialogues: whole input streams of good and bad answers and
+// names, glued together or split by any white space, cut off anywhere. Each
+// run must end, exit 0 and stay silent on standard error; and a file may
+// change only where a whole map table was written over its table, or where
+// it grew to hold one.
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "dialogue_texts.h"
+#include "standard_folder.h"
+#include "tool_runner.h"
+
+namespace {
+
+const unsigned DIALOGUES = 300;
+
+struct Generator {
+    std::mt19937 random;
+
+    std::size_t below(std::size_t n)
+    {
+        return std::uniform_int_distribution<std::size_t>(0, n - 1)(random);
+    }
+    bool chance(double p)
+    {
+        return std::bernoulli_distribution(p)(random);
+    }
+    template <std::size_t N> std::string pick(const char *const (&choices)[N])
+    {
+        return choices[below(N)];
+    }
+
+    std::string separator()
+    {
+        if (chance(0.1)) {
+            return "";  // glued to what follows
+        }
+        static const char WHITE[] = " \t\n\r\v\f";
+        std::string text;
+        const std::size_t length = 1 + below(3);
+        for (std::size_t i = 0; i < length; ++i) {
+            text += chance(0.6) ? ' ' : WHITE[below(6)];
+        }
+        return text;
+    }
+
+    std::string menuAnswer()
+    {
+        static const char *const ANSWERS[] = {"1", "1", "2", "2",    "3", "0",
+                                              "4", "a", "-", "\xC8", "+"};
+        return pick(ANSWERS);
+    }
+
+    std::string variantAnswer()
+    {
+        static const char *const ANSWERS[] = {"1", "1", "2", "2", "0", "3", "x", "\xFF"};
+        return pick(ANSWERS);
+    }
+
+    std::string name()
+    {
+        static const char *const NAMES[] = {"game.exe", "game.exe",   "data.bin",   "data.bin",
+                                            "last.exe", "short.exe",  "before.bin", "inside.bin",
+                                            "folder",   "nothing.bin"};
+        switch (below(8)) {
+        case 0:
+            return NAME_31 + (chance(0.5) ? "" : std::string(1 + below(3000), 'x'));
+        case 1:
+            return std::string("game.exe\0", 9) + (chance(0.5) ? "x" : "");
+        default:
+            return pick(NAMES);
+        }
+    }
+
+    std::string dialogue()
+    {
+        std::string input;
+        const std::size_t cycles = 1 + below(4);
+        for (std::size_t cycle = 0; cycle < cycles; ++cycle) {
+            std::string answer = menuAnswer();
+            input += separator() + answer;
+            if (answer == "1" || answer == "2") {
+                input += separator() + name() + separator() + name();
+                while ((answer = variantAnswer()) != "1" && answer != "2") {
+                    input += separator() + answer;
+                }
+                input += separator() + answer;
+            }
+        }
+        if (chance(0.7)) {
+            input += separator() + "3" + separator();
+        }
+        return chance(0.3) ? input.substr(0, below(input.size() + 1)) : input;
+    }
+};
+
+// Where a table may lie in any file: a name typed at either prompt may
+// make a file the PC file or the Mac file.
+struct TablePlace {
+    std::size_t start;
+    std::size_t bytes;
+    bool macLayout;
+};
+const TablePlace PLACES[] = {{static_cast<std::size_t>(ORIGINAL), PC_TABLE_BYTES, false},
+                             {static_cast<std::size_t>(OSTREL), PC_TABLE_BYTES, false},
+                             {static_cast<std::size_t>(MAC_TABLE_OFFSET), MAC_TABLE_BYTES, true}};
+
+std::string packedTable(const std::string &pcFile, std::size_t pcStart)
+{
+    std::string table;
+    for (std::size_t i = 0; i < MAP_COUNT; ++i) {
+        table += bytesAt(pcFile, pcStart + PC_RECORD_STRIDE * i, MAP_RECORD_BYTES);
+    }
+    return table;
+}
+
+std::string spreadTable(const std::string &macFile)
+{
+    std::string table;
+    for (std::size_t i = 0; i < MAP_COUNT; ++i) {
+        std::string slot =
+            bytesAt(macFile, static_cast<std::size_t>(MAC_TABLE_OFFSET) + MAP_RECORD_BYTES * i,
+                    MAP_RECORD_BYTES);
+        slot.resize(PC_RECORD_STRIDE, '\0');
+        table += slot;
+    }
+    return table;
+}
+
+// Whether `table` is a whole table some file held before or after the run,
+// laid out for `place`.
+bool isWholeTable(const std::string &table, const TablePlace &place, const FolderImage &before,
+                  const FolderImage &after)
+{
+    for (const FolderImage *image : {&before, &after}) {
+        for (const auto &entry : *image) {
+            if (place.macLayout
+                    ? (table == packedTable(entry.second, static_cast<std::size_t>(ORIGINAL)) ||
+                       table == packedTable(entry.second, static_cast<std::size_t>(OSTREL)))
+                    : table == spreadTable(entry.second)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// Empty if `now` differs from `was` only by whole tables written at their
+// places and zero bytes where the file grew to reach one; else what is wrong.
+std::string changeProblem(const std::string &was, const std::string &now, const FolderImage &before,
+                          const FolderImage &after)
+{
+    // Where the file grew, it held zero bytes before the table came.
+    std::string grown = was;
+    if (grown.size() < now.size()) {
+        grown.resize(now.size(), '\0');
+    }
+    // Where the tables written lie, in file order.
+    std::vector<const TablePlace *> written;
+    for (const TablePlace &place : PLACES) {
+        const std::string table = bytesAt(now, place.start, place.bytes);
+        if (table == bytesAt(grown, place.start, place.bytes)) {
+            continue;
+        }
+        if (table.size() != place.bytes || !isWholeTable(table, place, before, after)) {
+            return "the bytes at " + std::to_string(place.start) + " are not a whole map table";
+        }
+        written.push_back(&place);
+    }
+    bool grewToATableEnd = now.size() == was.size();
+    for (const TablePlace *place : written) {
+        grewToATableEnd = grewToATableEnd || now.size() == place->start + place->bytes;
+    }
+    if (now.size() < was.size() || !grewToATableEnd) {
+        return "its size went from " + std::to_string(was.size()) + " to " +
+               std::to_string(now.size());
+    }
+    std::size_t from = 0;
+    written.push_back(nullptr);  // the stretch after the last table
+    for (const TablePlace *place : written) {
+        const std::size_t to = place != nullptr ? place->start : now.size();
+        if (now.compare(from, to - from, grown, from, to - from) != 0) {
+            return "bytes between " + std::to_string(from) + " and " + std::to_string(to) +
+                   " changed outside any table";
+        }
+        from = place != nullptr ? place->start + place->bytes : from;
+    }
+    return "";
+}
+
+std::string printable(const std::string &text)
+{
+    std::string shown;
+    for (const unsigned char c : text) {
+        if (c >= 32 && c < 127 && c != '\\') {
+            shown += static_cast<char>(c);
+        } else {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
+            shown += escaped;
+        }
+    }
+    return shown.size() > 600 ? shown.substr(0, 600) + "..." : shown;
+}
+
+TEST(RandomDialogues, EndQuietlyAndChangeOnlyWholeTables)
+{
+    const FolderImage before = standardFolder();
+    const std::string expectedStart = consoleText(BANNER);
+    const std::string expectedEnd = consoleText(FAREWELL) + toolSetting().pauseText;
+    for (unsigned seed = 1; seed <= DIALOGUES; ++seed) {
+        Generator generator{std::mt19937(seed)};
+        const std::string input = generator.dialogue();
+        const std::string folder = makeScratchFolder();
+        writeFolder(folder, before);
+        const ToolRun run = runTool(folder, input, 20000);
+        const FolderImage after = readFolder(folder);
+        removeScratchFolder(folder);
+
+        std::string problem;
+        if (run.timedOut) {
+            problem = "did not end in time";
+        } else if (run.exitStatus != 0) {
+            problem = "exit status " + std::to_string(run.exitStatus);
+        } else if (!run.errors.empty()) {
+            problem = "wrote to standard error: " + printable(run.errors);
+        } else if (run.output.compare(0, expectedStart.size(), expectedStart) != 0 ||
+                   run.output.size() < expectedEnd.size() ||
+                   run.output.compare(run.output.size() - expectedEnd.size(), expectedEnd.size(),
+                                      expectedEnd) != 0) {
+            problem = "output does not run from the banner to the farewell";
+        } else if (after.size() != before.size()) {
+            problem = "files were made or removed";
+        }
+        for (const auto &entry : before) {
+            if (problem.empty() && after.count(entry.first) == 1) {
+                const std::string fileProblem =
+                    changeProblem(entry.second, after.at(entry.first), before, after);
+                if (!fileProblem.empty()) {
+                    problem = entry.first.substr(0, 40) + ": " + fileProblem;
+                }
+            }
+        }
+        ASSERT_EQ(problem, "") << "seed " << seed << ", input \"" << printable(input) << "\"";
+    }
+}
+
+}  // namespace
