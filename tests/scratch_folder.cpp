@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <random>
+#include <vector>
 
 #include "maptable/map_layout.h"
 
@@ -24,26 +25,40 @@ std::string makeScratchFolder()
     return pattern;
 }
 
-void removeScratchFolder(const std::string &folder)
+// The names in a folder, but "." and "..".
+static std::vector<std::string> entryNames(const std::string &folder)
 {
+    std::vector<std::string> names;
     DIR *dir = opendir(folder.c_str());
     if (dir == nullptr) {
-        return;
+        return names;
     }
     while (const dirent *entry = readdir(dir)) {
         const std::string name = entry->d_name;
-        if (name == "." || name == "..") {
-            continue;
+        if (name != "." && name != "..") {
+            names.push_back(name);
         }
+    }
+    closedir(dir);
+    return names;
+}
+
+static bool isFolder(const std::string &path)
+{
+    struct stat info {};
+    return lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+void removeScratchFolder(const std::string &folder)
+{
+    for (const std::string &name : entryNames(folder)) {
         const std::string path = folder + "/" + name;
-        struct stat info {};
-        if (lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+        if (isFolder(path)) {
             removeScratchFolder(path);
         } else {
             unlink(path.c_str());
         }
     }
-    closedir(dir);
     rmdir(folder.c_str());
 }
 
@@ -74,35 +89,25 @@ void writeFolder(const std::string &folder, const FolderImage &image)
 FolderImage readFolder(const std::string &folder)
 {
     FolderImage image;
-    DIR *dir = opendir(folder.c_str());
-    while (dir != nullptr) {
-        const dirent *entry = readdir(dir);
-        if (entry == nullptr) {
-            break;
-        }
-        const std::string name = entry->d_name;
-        if (name == "." || name == "..") {
-            continue;
-        }
+    for (const std::string &name : entryNames(folder)) {
         const std::string path = folder + "/" + name;
-        struct stat info {};
-        if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
-            image[name] = FOLDER_MARK;
+        std::string &contents = image[name];
+        if (isFolder(path)) {
+            contents = FOLDER_MARK;
             continue;
         }
-        std::string &contents = image[name];
-        contents.resize(static_cast<std::size_t>(info.st_size));
         std::FILE *file = std::fopen(path.c_str(), "rb");
-        if (file == nullptr ||
-            std::fread(&contents[0], 1, contents.size(), file) != contents.size()) {
+        char buffer[65536];
+        std::size_t got = 0;
+        while (file != nullptr && (got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+            contents.append(buffer, got);
+        }
+        if (file == nullptr || std::ferror(file) != 0) {
             contents = "<unreadable>";
         }
         if (file != nullptr) {
             std::fclose(file);
         }
-    }
-    if (dir != nullptr) {
-        closedir(dir);
     }
     return image;
 }
