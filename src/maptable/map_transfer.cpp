@@ -146,6 +146,23 @@ void copyTable(const TransferDirection &direction, std::FILE *pcFile, std::FILE 
     }
 }
 
+// Asks for both names; false if input ends first.
+bool askNames(char *pcFileName, WordRead *pcNameRead, char *macFileName, WordRead *macNameRead)
+{
+    *pcNameRead = askName("What is the name of the PC file (including the extension) ", pcFileName);
+    if (*pcNameRead == WORD_INPUT_ENDED) {
+        return false;
+    }
+    lineEnd();
+    *macNameRead = askName("Cool. Now the Mac one? ", macFileName);
+    if (*macNameRead == WORD_INPUT_ENDED) {
+        return false;
+    }
+    lineEnd();
+    printText("Thanks for that. ");
+    return true;
+}
+
 void transfer(const TransferDirection &direction)
 {
     auto *stagingArea = static_cast<unsigned char *>(std::calloc(direction.stagingBytes, 1));
@@ -156,31 +173,20 @@ void transfer(const TransferDirection &direction)
     }
     char pcFileName[FILE_NAME_BYTES] = "0";
     char macFileName[FILE_NAME_BYTES] = "0";
-    const char *pcMode = direction.pcIsSource ? "rb" : "r+b";
-    const char *macMode = direction.pcIsSource ? "r+b" : "rb";
-
-    const WordRead pcNameRead =
-        askName("What is the name of the PC file (including the extension) ", pcFileName);
+    WordRead pcNameRead = WORD_INPUT_ENDED;
     WordRead macNameRead = WORD_INPUT_ENDED;
-    if (pcNameRead != WORD_INPUT_ENDED) {
-        lineEnd();
-        macNameRead = askName("Cool. Now the Mac one? ", macFileName);
-    }
-    if (macNameRead == WORD_INPUT_ENDED) {
+    std::FILE *pcFile = nullptr;
+    if (!askNames(pcFileName, &pcNameRead, macFileName, &macNameRead)) {
         transferFailed = true;
-        std::free(stagingArea);
-        return;
+    } else {
+        pcFile = openNamedFile(pcFileName, pcNameRead, direction.pcIsSource ? "rb" : "r+b",
+                               "Oops, the PC file name is too long! ",
+                               "Oops, couldn't open the PC file! ");
     }
-    lineEnd();
-    printText("Thanks for that. ");
-
-    std::FILE *pcFile =
-        openNamedFile(pcFileName, pcNameRead, pcMode, "Oops, the PC file name is too long! ",
-                      "Oops, couldn't open the PC file! ");
     if (pcFile != nullptr) {
-        std::FILE *macFile = openNamedFile(macFileName, macNameRead, macMode,
-                                           "Oops, the Mac file name is too long! ",
-                                           "Oops, couldn't open the Mac file! ");
+        std::FILE *macFile = openNamedFile(
+            macFileName, macNameRead, direction.pcIsSource ? "r+b" : "rb",
+            "Oops, the Mac file name is too long! ", "Oops, couldn't open the Mac file! ");
         if (macFile != nullptr) {
             copyTable(direction, pcFile, macFile, stagingArea);
         } else {
