@@ -109,28 +109,6 @@ const TablePlace PLACES[] = {{static_cast<std::size_t>(ORIGINAL), PC_TABLE_BYTES
                              {static_cast<std::size_t>(OSTREL), PC_TABLE_BYTES, false},
                              {static_cast<std::size_t>(MAC_TABLE_OFFSET), MAC_TABLE_BYTES, true}};
 
-std::string packedTable(const std::string &pcFile, std::size_t pcStart)
-{
-    std::string table;
-    for (std::size_t i = 0; i < MAP_COUNT; ++i) {
-        table += bytesAt(pcFile, pcStart + PC_RECORD_STRIDE * i, MAP_RECORD_BYTES);
-    }
-    return table;
-}
-
-std::string spreadTable(const std::string &macFile)
-{
-    std::string table;
-    for (std::size_t i = 0; i < MAP_COUNT; ++i) {
-        std::string slot =
-            bytesAt(macFile, static_cast<std::size_t>(MAC_TABLE_OFFSET) + MAP_RECORD_BYTES * i,
-                    MAP_RECORD_BYTES);
-        slot.resize(PC_RECORD_STRIDE, '\0');
-        table += slot;
-    }
-    return table;
-}
-
 // Whether `table` is a whole table some file held before or after the run,
 // laid out for `place`.
 bool isWholeTable(const std::string &table, const TablePlace &place, const FolderImage &before,
@@ -138,10 +116,9 @@ bool isWholeTable(const std::string &table, const TablePlace &place, const Folde
 {
     for (const FolderImage *image : {&before, &after}) {
         for (const auto &entry : *image) {
-            if (place.macLayout
-                    ? (table == packedTable(entry.second, static_cast<std::size_t>(ORIGINAL)) ||
-                       table == packedTable(entry.second, static_cast<std::size_t>(OSTREL)))
-                    : table == spreadTable(entry.second)) {
+            if (place.macLayout ? (table == packedTable(entry.second, ORIGINAL) ||
+                                   table == packedTable(entry.second, OSTREL))
+                                : table == spreadTable(entry.second)) {
                 return true;
             }
         }

@@ -12,8 +12,6 @@
 
 #include "maptable/map_layout.h"
 
-static const char FOLDER_MARK[] = "<folder>";
-
 std::string makeScratchFolder()
 {
     const char *tmp = std::getenv("TMPDIR");
@@ -117,38 +115,46 @@ std::string bytesAt(const std::string &file, std::size_t start, std::size_t coun
     return start < file.size() ? file.substr(start, count) : std::string();
 }
 
-// A destination that ends before its table's end grows to hold it; the gap
-// reads as zero bytes.
-static void reachTableEnd(std::string &file, std::size_t tableEnd)
+std::string packedTable(const std::string &pcFile, long pcStart)
 {
-    if (file.size() < tableEnd) {
-        file.resize(tableEnd, '\0');
+    std::string table;
+    for (std::size_t i = 0; i < MAP_COUNT; ++i) {
+        table += bytesAt(pcFile, static_cast<std::size_t>(pcStart) + PC_RECORD_STRIDE * i,
+                         MAP_RECORD_BYTES);
     }
+    return table;
+}
+
+std::string spreadTable(const std::string &macFile)
+{
+    std::string table;
+    for (std::size_t i = 0; i < MAP_COUNT; ++i) {
+        std::string slot =
+            bytesAt(macFile, static_cast<std::size_t>(MAC_TABLE_OFFSET) + MAP_RECORD_BYTES * i,
+                    MAP_RECORD_BYTES);
+        slot.resize(PC_RECORD_STRIDE, '\0');
+        table += slot;
+    }
+    return table;
+}
+
+// Lays `table` over `file` at `start`; a file that ends before the table's
+// end grows to hold it, and the gap reads as zero bytes.
+static void writeTableImage(std::string &file, std::size_t start, const std::string &table)
+{
+    if (file.size() < start + table.size()) {
+        file.resize(start + table.size(), '\0');
+    }
+    file.replace(start, table.size(), table);
 }
 
 void modelPcToMac(FolderImage &image, const std::string &pc, const std::string &mac, long pcStart)
 {
-    const std::string &pcFile = image.at(pc);
-    std::string &macFile = image.at(mac);
-    const auto macStart = static_cast<std::size_t>(MAC_TABLE_OFFSET);
-    reachTableEnd(macFile, macStart + MAC_TABLE_BYTES);
-    for (std::size_t i = 0; i < MAP_COUNT; ++i) {
-        macFile.replace(macStart + MAP_RECORD_BYTES * i, MAP_RECORD_BYTES,
-                        pcFile.substr(static_cast<std::size_t>(pcStart) + PC_RECORD_STRIDE * i,
-                                      MAP_RECORD_BYTES));
-    }
+    writeTableImage(image.at(mac), static_cast<std::size_t>(MAC_TABLE_OFFSET),
+                    packedTable(image.at(pc), pcStart));
 }
 
 void modelMacToPc(FolderImage &image, const std::string &pc, const std::string &mac, long pcStart)
 {
-    const std::string &macFile = image.at(mac);
-    std::string &pcFile = image.at(pc);
-    const auto start = static_cast<std::size_t>(pcStart);
-    reachTableEnd(pcFile, start + PC_TABLE_BYTES);
-    for (std::size_t i = 0; i < MAP_COUNT; ++i) {
-        std::string slot = macFile.substr(
-            static_cast<std::size_t>(MAC_TABLE_OFFSET) + MAP_RECORD_BYTES * i, MAP_RECORD_BYTES);
-        slot.resize(PC_RECORD_STRIDE, '\0');
-        pcFile.replace(start + PC_RECORD_STRIDE * i, PC_RECORD_STRIDE, slot);
-    }
+    writeTableImage(image.at(pc), static_cast<std::size_t>(pcStart), spreadTable(image.at(mac)));
 }

@@ -9,8 +9,9 @@
 #include <string>
 
 /// The contents of a folder's regular files by name; a folder inside it is
-/// listed with the contents "<folder>".
+/// listed with the contents FOLDER_MARK.
 using FolderImage = std::map<std::string, std::string>;
+const std::string FOLDER_MARK = "<folder>";
 
 /// Makes a new empty folder under the system's temporary folder.
 std::string makeScratchFolder();
@@ -22,7 +23,7 @@ void removeScratchFolder(const std::string &folder);
 /// none of them zero, so that a shifted, lost or zeroed byte shows.
 std::string patternBytes(std::size_t size, unsigned seed);
 
-/// Writes `image` into `folder` (names holding "<folder>" become folders).
+/// Writes `image` into `folder` (entries holding FOLDER_MARK become folders).
 void writeFolder(const std::string &folder, const FolderImage &image);
 
 /// Reads back every entry of `folder`.
@@ -30,6 +31,14 @@ FolderImage readFolder(const std::string &folder);
 
 /// The bytes from `start`, `count` long, of `file`; empty past its end.
 std::string bytesAt(const std::string &file, std::size_t start, std::size_t count);
+
+/// The 95 records of a PC file's table at `pcStart`, packed as the Mac
+/// table holds them (shorter if the file ends first).
+std::string packedTable(const std::string &pcFile, long pcStart);
+
+/// The records of a Mac file's table, each in a 200-byte PC slot whose 3
+/// spare bytes are zero.
+std::string spreadTable(const std::string &macFile);
 
 /// What the tool should do to the PC file and Mac file of `image`.
 void modelPcToMac(FolderImage &image, const std::string &pc, const std::string &mac, long pcStart);

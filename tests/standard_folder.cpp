@@ -10,7 +10,7 @@ FolderImage standardFolder()
         {"inside.bin", patternBytes(static_cast<std::size_t>(MAC_TABLE_OFFSET) + 9000, 4)},
         {"short.exe", patternBytes(static_cast<std::size_t>(ORIGINAL) + 6000, 5)},
         {"last.exe", patternBytes(ostrelEnd - 3, 6)},
-        {"folder", "<folder>"},
+        {"folder", FOLDER_MARK},
         {NAME_31, patternBytes(ostrelEnd, 7)},
     };
     return image;
