@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -202,14 +203,17 @@ TEST(RandomDialogues, EndQuietlyAndChangeOnlyWholeTables)
         if (run.timedOut) {
             problem = "did not end in time";
         } else if (run.exitStatus != 0) {
-            problem = "exit status " + std::to_string(run.exitStatus);
+            problem = "exit status " + std::to_string(run.exitStatus) + ", standard error \"" +
+                      printable(run.errors) + "\"";
         } else if (!run.errors.empty()) {
             problem = "wrote to standard error: " + printable(run.errors);
-        } else if (run.output.compare(0, expectedStart.size(), expectedStart) != 0 ||
-                   run.output.size() < expectedEnd.size() ||
+        } else if (run.output.compare(0, expectedStart.size(), expectedStart) != 0) {
+            problem = "output does not start with the banner: " +
+                      printable(run.output.substr(0, expectedStart.size() + 100));
+        } else if (run.output.size() < expectedEnd.size() ||
                    run.output.compare(run.output.size() - expectedEnd.size(), expectedEnd.size(),
                                       expectedEnd) != 0) {
-            problem = "output does not run from the banner to the farewell";
+            problem = "output does not end with the farewell";
         } else if (after.size() != before.size()) {
             problem = "files were made or removed";
         }
@@ -222,7 +226,11 @@ TEST(RandomDialogues, EndQuietlyAndChangeOnlyWholeTables)
                 }
             }
         }
-        ASSERT_EQ(problem, "") << "seed " << seed << ", input \"" << printable(input) << "\"";
+        const std::size_t shownEnd = std::min<std::size_t>(run.output.size(), 150);
+        ASSERT_EQ(problem, "") << "seed " << seed << ", input \"" << printable(input)
+                               << "\", output of " << run.output.size() << " bytes ending \""
+                               << printable(run.output.substr(run.output.size() - shownEnd))
+                               << "\"";
     }
 }
 

@@ -2,6 +2,10 @@
 # start: one wine server that stays up between cases, and Wine's first-start
 # work done before them, so that no case waits on Wine's own services.
 # stop: ends that server.
+# Wine programs run with address space randomisation off (setarch -R): this
+# Wine has no preloader, and a randomised library can take the place Wine
+# needs for its shared user data, so that a start fails now and then with
+# "failed to map the shared user data".
 set -u
 server=/usr/lib/wine/wineserver64
 [ -x "$server" ] || server=wineserver
@@ -11,7 +15,7 @@ start)
     # A server already up for this prefix (status 2) serves as well.
     "$server" -p </dev/null >/dev/null 2>&1
     [ $? -le 2 ] || exit 1
-    /usr/lib/wine/wine64 wineboot --init </dev/null >/dev/null 2>&1
+    setarch -R /usr/lib/wine/wine64 wineboot --init </dev/null >/dev/null 2>&1
     exit 0
     ;;
 stop)
