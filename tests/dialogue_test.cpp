@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "dialogue_texts.h"
 #include "standard_folder.h"
@@ -33,8 +35,6 @@ std::function<void(FolderImage &)> macToPc(const char *pc, const char *mac, long
     return [=](FolderImage &image) { modelMacToPc(image, pc, mac, pcStart); };
 }
 
-const std::string START = BANNER + CYCLE;
-const std::string END = CYCLE + FAREWELL;
 const std::string LONG_NAME(5000, 'n');
 
 const DialogueCase CASES[] = {
@@ -149,6 +149,28 @@ const DialogueCase CASES[] = {
      START + COPIED + PC_WRITE_FAILED + NOTICE + END, nullptr, POSIX_ONLY},
 };
 
+// Each white space character alone between every answer and name, and
+// after the last: each one ends a name and is skipped before the next.
+std::vector<DialogueCase> allCases()
+{
+    std::vector<DialogueCase> cases(std::begin(CASES), std::end(CASES));
+    const struct {
+        const char *name;
+        char character;
+    } whiteSpace[] = {{"SeparatedByBlanks", ' '},        {"SeparatedByTabs", '\t'},
+                      {"SeparatedByLineFeeds", '\n'},    {"SeparatedByCarriageReturns", '\r'},
+                      {"SeparatedByVerticalTabs", '\v'}, {"SeparatedByFormFeeds", '\f'}};
+    for (const auto &space : whiteSpace) {
+        std::string input;
+        for (const char *word : {"2", "game.exe", "data.bin", "2", "3"}) {
+            input += word + std::string(1, space.character);
+        }
+        cases.push_back(
+            {space.name, input, START + COPIED + END, macToPc("game.exe", "data.bin", OSTREL)});
+    }
+    return cases;
+}
+
 void PrintTo(const DialogueCase &c, std::ostream *out)
 {
     *out << c.name;
@@ -182,6 +204,7 @@ TEST_P(Dialogue, PrintsTheDialogueAndChangesOnlyWhatItCopies)
     EXPECT_FALSE(run.timedOut);
     EXPECT_EQ(run.exitStatus, 0);
     EXPECT_EQ(run.errors, "");
+    EXPECT_EQ(run.leftBehind, "");
     EXPECT_EQ(run.output, consoleText(c.output) + toolSetting().pauseText);
     ASSERT_EQ(after.size(), expected.size());
     for (const auto &entry : expected) {
@@ -196,6 +219,6 @@ std::string caseName(const testing::TestParamInfo<DialogueCase> &info)
     return std::string(info.param.name) + (info.param.platforms == WINDOWS_ONLY ? "OnWindows" : "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Dialogue, testing::ValuesIn(CASES), caseName);
+INSTANTIATE_TEST_SUITE_P(Cases, Dialogue, testing::ValuesIn(allCases()), caseName);
 
 }  // namespace

@@ -30,6 +30,9 @@ const std::string WRONG = "No. That's wrong.\n";
 const std::string COPIED = THANKS + NAMES + VARIANT;
 const std::string NOTICE = "I'm sorry things didn't work out. ";
 const std::string FAREWELL = "We're through! Awesome. \n";
+/// The banner and the first cycle; the last cycle and the farewell.
+const std::string START = BANNER + CYCLE;
+const std::string END = CYCLE + FAREWELL;
 
 const std::string PC_OPEN_FAILED = "\nOops, couldn't open the PC file! ";
 const std::string MAC_OPEN_FAILED = "\nOops, couldn't open the Mac file! ";
@@ -39,5 +42,6 @@ const std::string PC_READ_FAILED = "\nOops, couldn't read the map table from the
 const std::string MAC_READ_FAILED = "\nOops, couldn't read the map table from the Mac file! ";
 const std::string PC_WRITE_FAILED = "\nOops, couldn't write the map table to the PC file! ";
 const std::string MAC_WRITE_FAILED = "\nOops, couldn't write the map table to the Mac file! ";
+const std::string NO_MEMORY = "Oops, not enough memory! ";
 
 #endif

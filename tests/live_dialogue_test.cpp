@@ -35,6 +35,7 @@ void runSteps(const FolderImage &files, const std::vector<Step> &steps, const st
     removeScratchFolder(folder);
     EXPECT_EQ(run.output, expected + consoleText(rest) + toolSetting().pauseText);
     EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.leftBehind, "");
 }
 
 TEST(LiveDialogue, EveryPromptArrivesBeforeItsAnswerIsTyped)

@@ -207,6 +207,8 @@ TEST(RandomDialogues, EndQuietlyAndChangeOnlyWholeTables)
                       printable(run.errors) + "\"";
         } else if (!run.errors.empty()) {
             problem = "wrote to standard error: " + printable(run.errors);
+        } else if (!run.leftBehind.empty()) {
+            problem = "at exit: " + run.leftBehind;
         } else if (run.output.compare(0, expectedStart.size(), expectedStart) != 0) {
             problem = "output does not start with the banner: " +
                       printable(run.output.substr(0, expectedStart.size() + 100));

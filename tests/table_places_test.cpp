@@ -27,6 +27,7 @@ Copied runCopy(const std::string &input)
     copied.after = readFolder(folder);
     removeScratchFolder(folder);
     EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.leftBehind, "");
     return copied;
 }
 

@@ -16,6 +16,7 @@ int main(int argc, char **argv)
     setting.command = TOOL_UNDER_TEST_COMMAND;
     setting.windowsConsole = TOOL_UNDER_TEST_WINDOWS_CONSOLE;
     setting.pauseText = TOOL_UNDER_TEST_PAUSE_TEXT;
+    setting.faultLibrary = TOOL_UNDER_TEST_FAULT_LIBRARY;
     for (const char *nameAndValue : std::vector<const char *>(TOOL_UNDER_TEST_ENVIRONMENT)) {
         const std::string text = nameAndValue;
         const std::size_t equals = text.find('=');

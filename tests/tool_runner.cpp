@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 
 ToolSetting &toolSetting()
 {
@@ -23,7 +25,52 @@ static void failHard(const char *what)
     std::abort();
 }
 
-LiveTool startTool(const std::string &folder)
+// Closes every file descriptor above standard error, so that the tool
+// starts with none but the three it is given.
+static void closeOtherFiles()
+{
+#ifdef __linux__
+    if (close_range(3, ~0U, 0) == 0) {
+        return;
+    }
+#endif
+    for (int fd = 3; fd < 1024; ++fd) {
+        close(fd);
+    }
+}
+
+// A new empty file for the fault library's report.
+static std::string makeReportFile()
+{
+    const char *tmp = std::getenv("TMPDIR");
+    std::string path = std::string(tmp != nullptr ? tmp : "/tmp") + "/map-data-tool-report-XXXXXX";
+    const int fd = mkstemp(&path[0]);
+    if (fd < 0) {
+        failHard("mkstemp");
+    }
+    close(fd);
+    return path;
+}
+
+// In the child, between fork and exec: the fault library's settings and the
+// limit on open files.
+static void prepareRun(const RunOptions &options, const std::string &report)
+{
+    if (!report.empty()) {
+        setenv("MAP_DATA_TOOL_FAULT_REPORT", report.c_str(), 1);
+    }
+    if (!options.fault.empty()) {
+        setenv("MAP_DATA_TOOL_FAULT", options.fault.c_str(), 1);
+    }
+    if (options.openFileLimit != 0) {
+        const rlimit limit = {options.openFileLimit, options.openFileLimit};
+        if (setrlimit(RLIMIT_NOFILE, &limit) != 0) {
+            _exit(126);
+        }
+    }
+}
+
+LiveTool startTool(const std::string &folder, const RunOptions &options)
 {
     int in[2];
     int out[2];
@@ -36,6 +83,7 @@ LiveTool startTool(const std::string &folder)
         argv.push_back(&word[0]);
     }
     argv.push_back(nullptr);
+    const std::string report = toolSetting().faultLibrary ? makeReportFile() : "";
     const pid_t pid = fork();
     if (pid < 0) {
         failHard("fork");
@@ -45,9 +93,8 @@ LiveTool startTool(const std::string &folder)
             chdir(folder.c_str()) != 0) {
             _exit(126);
         }
-        for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) {
-            close(fd);
-        }
+        closeOtherFiles();
+        prepareRun(options, report);
         execvp(argv[0], argv.data());
         _exit(127);
     }
@@ -62,6 +109,7 @@ LiveTool startTool(const std::string &folder)
     tool.input = in[1];
     tool.output = out[0];
     tool.errors = err[0];
+    tool.report = report;
     return tool;
 }
 
@@ -131,6 +179,25 @@ bool awaitOutput(LiveTool &tool, const std::string &expected, int timeoutMs)
     return tool.run.output == expected;
 }
 
+// Takes what the fault library found at the tool's exit into `run`.
+static void readReport(const std::string &report, ToolRun &run)
+{
+    std::ifstream file(report);
+    std::string openFiles;
+    std::string stagingAreas;
+    if (!std::getline(file, openFiles) || !std::getline(file, stagingAreas)) {
+        run.leftBehind = "no report from the fault library";
+        return;
+    }
+    if (openFiles != "files left open: 0" || stagingAreas != "staging areas left: 0") {
+        run.leftBehind = openFiles + ", " + stagingAreas;
+    }
+    std::string call;
+    while (std::getline(file, call)) {
+        run.calls.push_back(call);
+    }
+}
+
 ToolRun finishTool(LiveTool &tool, int timeoutMs)
 {
     close(tool.input);
@@ -156,13 +223,18 @@ ToolRun finishTool(LiveTool &tool, int timeoutMs)
     while (waitpid(tool.pid, &status, 0) < 0 && errno == EINTR) {
     }
     tool.run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (!tool.report.empty()) {
+        readReport(tool.report, tool.run);
+        unlink(tool.report.c_str());
+    }
     return tool.run;
 }
 
-ToolRun runTool(const std::string &folder, const std::string &input, int timeoutMs)
+ToolRun runTool(const std::string &folder, const std::string &input, int timeoutMs,
+                const RunOptions &options)
 {
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    LiveTool tool = startTool(folder);
+    LiveTool tool = startTool(folder, options);
     std::string pending = input;
     while (!pending.empty() && remainingMs(deadline) > 0 &&
            pump(tool, pending, remainingMs(deadline))) {

@@ -14,10 +14,17 @@ struct ToolSetting {
     std::vector<std::string> command;  ///< the words that start the tool
     bool windowsConsole = false;       ///< line ends come out as CR LF
     std::string pauseText;             ///< what the final pause prints
+    bool faultLibrary = false;         ///< the tool runs with the fault library preloaded
 };
 
 /// The setting given on the test program's command line.
 ToolSetting &toolSetting();
+
+/// How one run of the tool differs from a plain one.
+struct RunOptions {
+    std::string fault;           ///< the call the fault library makes fail: "fread 3"
+    unsigned openFileLimit = 0;  ///< if not 0, file descriptors the tool may number
+};
 
 /// What one run of the tool left behind.
 struct ToolRun {
@@ -25,6 +32,11 @@ struct ToolRun {
     std::string errors;
     int exitStatus = -1;    ///< -1 unless the tool exited normally
     bool timedOut = false;  ///< it was still running at the time limit and was killed
+    /// With the fault library: empty if the tool had closed every file and
+    /// released every staging area at exit, else what it still held.
+    std::string leftBehind;
+    /// With the fault library: the calls it counted, in order ("fseek 2 game.exe").
+    std::vector<std::string> calls;
 };
 
 /// A running tool whose standard input is still open.
@@ -33,11 +45,13 @@ struct LiveTool {
     int input = -1;
     int output = -1;
     int errors = -1;
+    std::string report;  ///< where the fault library reports
     ToolRun run;
 };
 
-/// Starts the tool in `folder`.
-LiveTool startTool(const std::string &folder);
+/// Starts the tool in `folder`, with standard input, output and error on
+/// pipes and no other file open.
+LiveTool startTool(const std::string &folder, const RunOptions &options = {});
 
 /// Sends `text` to the tool's standard input.
 void sendInput(LiveTool &tool, const std::string &text);
@@ -50,7 +64,8 @@ bool awaitOutput(LiveTool &tool, const std::string &expected, int timeoutMs);
 ToolRun finishTool(LiveTool &tool, int timeoutMs);
 
 /// Runs the tool in `folder` with `input` as its whole standard input.
-ToolRun runTool(const std::string &folder, const std::string &input, int timeoutMs = 20000);
+ToolRun runTool(const std::string &folder, const std::string &input, int timeoutMs = 20000,
+                const RunOptions &options = {});
 
 /// The console text the tool prints where it prints `text` on Linux:
 /// CR LF line ends on a Windows console.

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the tool with gcov's counters, runs the whole suite against it, and
-# prints line and branch coverage of src/, then every line the suite never ran.
+# prints line and branch coverage of src/, then every line the suite never ran
+# and the lines that only a Windows build compiles, which it cannot run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 top=$PWD
@@ -23,3 +24,13 @@ for source in $(cd "$top" && git ls-files 'src/*.cpp'); do
 done
 echo "Lines the suite never ran:"
 grep -H -n '#####' ./*.cpp.gcov | sed 's/:\([0-9]*\): *#####: *\([0-9]*\):/ line \2:/' || echo "  none"
+echo "Lines built only for Windows, not measured here:"
+cd "$top"
+git ls-files 'src/*.cpp' 'src/*.h' | xargs awk '
+  FNR == 1 { windows = 0 }
+  /^#if(def)? .*_WIN32/ { windows = 1; next }
+  /^#ifndef _WIN32/ { windows = -1; next }
+  /^#else/ && windows != 0 { windows = -windows; next }
+  /^#endif/ && windows != 0 { windows = 0; next }
+  windows == 1 { printf "  %s line %d: %s\n", FILENAME, FNR, $0; found = 1 }
+  END { if (!found) print "  none" }'

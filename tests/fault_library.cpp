@@ -1,0 +1,330 @@
+// Preloaded into the tool under test (LD_PRELOAD) to make one call of a C
+// library function fail the way the platform fails it, and to tell
+// afterwards what the tool left behind.
+//
+// MAP_DATA_TOOL_FAULT="fread 3" makes the third fread on one of the tool's
+// files fail; without it nothing fails. MAP_DATA_TOOL_FAULT_REPORT names a
+// file that receives, at exit, how many of the tool's files are still open,
+// how many staging areas were not released, and every counted call in the
+// order made ("fseek 2 game.exe"), so that a test can pick the call to fail
+// from a good run. Calls on the console's streams are neither counted nor
+// failed: only streams this library saw opened are the tool's files.
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+using FopenFunction = std::FILE *(*)(const char *, const char *);
+using FseekFunction = int (*)(std::FILE *, long, int);
+using FreadFunction = std::size_t (*)(void *, std::size_t, std::size_t, std::FILE *);
+using FwriteFunction = std::size_t (*)(const void *, std::size_t, std::size_t, std::FILE *);
+using StreamFunction = int (*)(std::FILE *);
+using CallocFunction = void *(*)(std::size_t, std::size_t);
+using FreeFunction = void (*)(void *);
+
+FopenFunction realFopen;
+FseekFunction realFseek;
+FreadFunction realFread;
+FwriteFunction realFwrite;
+StreamFunction realFflush;
+StreamFunction realFclose;
+CallocFunction realCalloc;
+FreeFunction realFree;
+
+// dlsym may itself ask for zeroed memory before the real calloc is known.
+alignas(16) char bootstrapArena[4096];
+std::size_t bootstrapUsed;
+bool resolving;
+
+const std::size_t MAX_FILES = 64;
+const std::size_t NAME_BYTES = 48;
+struct OpenFile {
+    std::FILE *stream;
+    char name[NAME_BYTES];
+};
+OpenFile openFiles[MAX_FILES];
+
+const std::size_t MAX_AREAS = 64;
+void *liveAreas[MAX_AREAS];
+std::size_t lostAreas;  // more live areas than could be tracked
+
+const std::size_t MAX_TRACE = 16384;
+struct Call {
+    const char *function;
+    unsigned number;
+    char file[NAME_BYTES];
+};
+Call trace[MAX_TRACE];
+std::size_t traced;
+
+const char *const FUNCTIONS[] = {"fopen", "fseek", "fread", "fwrite", "fflush", "fclose", "calloc"};
+const std::size_t FUNCTION_COUNT = sizeof FUNCTIONS / sizeof FUNCTIONS[0];
+unsigned callCounts[FUNCTION_COUNT];
+char faultFunction[16];
+unsigned faultNumber;
+
+void *resolve(const char *name)
+{
+    resolving = true;
+    void *function = dlsym(RTLD_NEXT, name);
+    resolving = false;
+    return function;
+}
+
+// Read at the first counted call: by then the tool runs, and every library
+// it calls into has started.
+void readFaultSetting()
+{
+    static bool read = false;
+    if (read) {
+        return;
+    }
+    read = true;
+    const char *setting = std::getenv("MAP_DATA_TOOL_FAULT");
+    if (setting != nullptr && std::sscanf(setting, "%15s %u", faultFunction, &faultNumber) != 2) {
+        faultNumber = 0;
+    }
+}
+
+// Finds the functions this library stands in front of. It runs when the
+// library is loaded, or earlier if another library's start-up calls one.
+void resolveAll()
+{
+    if (realFclose != nullptr) {
+        return;
+    }
+    realCalloc = reinterpret_cast<CallocFunction>(resolve("calloc"));
+    realFree = reinterpret_cast<FreeFunction>(resolve("free"));
+    realFopen = reinterpret_cast<FopenFunction>(resolve("fopen"));
+    realFseek = reinterpret_cast<FseekFunction>(resolve("fseek"));
+    realFread = reinterpret_cast<FreadFunction>(resolve("fread"));
+    realFwrite = reinterpret_cast<FwriteFunction>(resolve("fwrite"));
+    realFflush = reinterpret_cast<StreamFunction>(resolve("fflush"));
+    realFclose = reinterpret_cast<StreamFunction>(resolve("fclose"));
+}
+
+__attribute__((constructor)) void startUp()
+{
+    resolveAll();
+}
+
+// The tool's file behind `stream`, or null for the console's streams.
+OpenFile *trackedFile(const std::FILE *stream)
+{
+    resolveAll();
+    for (OpenFile &file : openFiles) {
+        if (stream != nullptr && file.stream == stream) {
+            return &file;
+        }
+    }
+    return nullptr;
+}
+
+// Counts the call, records it, and says whether it is the one to fail.
+bool countCall(const char *function, const char *file)
+{
+    readFaultSetting();
+    std::size_t index = 0;
+    while (std::strcmp(FUNCTIONS[index], function) != 0) {
+        ++index;
+    }
+    const unsigned number = ++callCounts[index];
+    if (traced < MAX_TRACE) {
+        trace[traced].function = FUNCTIONS[index];
+        trace[traced].number = number;
+        std::snprintf(trace[traced].file, NAME_BYTES, "%s", file);
+        ++traced;
+    }
+    return number == faultNumber && std::strcmp(function, faultFunction) == 0;
+}
+
+void writeText(int fd, const char *text)
+{
+    std::size_t left = std::strlen(text);
+    while (left > 0) {
+        const ssize_t put = write(fd, text, left);
+        if (put <= 0) {
+            return;
+        }
+        text += put;
+        left -= static_cast<std::size_t>(put);
+    }
+}
+
+__attribute__((destructor)) void writeReport()
+{
+    const char *path = std::getenv("MAP_DATA_TOOL_FAULT_REPORT");
+    if (path == nullptr) {
+        return;
+    }
+    const int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0) {
+        return;
+    }
+    std::size_t filesOpen = 0;
+    for (const OpenFile &file : openFiles) {
+        filesOpen += file.stream != nullptr ? 1 : 0;
+    }
+    std::size_t areasHeld = lostAreas;
+    for (const void *area : liveAreas) {
+        areasHeld += area != nullptr ? 1 : 0;
+    }
+    char line[128];
+    std::snprintf(line, sizeof line, "files left open: %zu\nstaging areas left: %zu\n", filesOpen,
+                  areasHeld);
+    writeText(fd, line);
+    for (std::size_t i = 0; i < traced; ++i) {
+        std::snprintf(line, sizeof line, "%s %u %s\n", trace[i].function, trace[i].number,
+                      trace[i].file);
+        writeText(fd, line);
+    }
+    close(fd);
+}
+
+}  // namespace
+
+extern "C" {
+
+std::FILE *fopen(const char *name, const char *mode)
+{
+    resolveAll();
+    if (countCall("fopen", name)) {
+        errno = EACCES;
+        return nullptr;
+    }
+    std::FILE *stream = realFopen(name, mode);
+    for (OpenFile &file : openFiles) {
+        if (stream != nullptr && file.stream == nullptr) {
+            file.stream = stream;
+            std::snprintf(file.name, NAME_BYTES, "%s", name);
+            break;
+        }
+    }
+    return stream;
+}
+
+int fseek(std::FILE *stream, long offset, int whence)
+{
+    const OpenFile *file = trackedFile(stream);
+    if (file != nullptr && countCall("fseek", file->name)) {
+        errno = EIO;
+        return -1;
+    }
+    return realFseek(stream, offset, whence);
+}
+
+// A read that fails part way: what came before the fault is delivered.
+std::size_t fread(void *buffer, std::size_t size, std::size_t count, std::FILE *stream)
+{
+    const OpenFile *file = trackedFile(stream);
+    if (file != nullptr && countCall("fread", file->name)) {
+        errno = EIO;
+        return realFread(buffer, size, count / 2, stream);
+    }
+    return realFread(buffer, size, count, stream);
+}
+
+// A torn write: the first half reaches the file, the rest never does.
+std::size_t fwrite(const void *buffer, std::size_t size, std::size_t count, std::FILE *stream)
+{
+    const OpenFile *file = trackedFile(stream);
+    if (file != nullptr && countCall("fwrite", file->name)) {
+        errno = ENOSPC;
+        return realFwrite(buffer, size, count / 2, stream);
+    }
+    return realFwrite(buffer, size, count, stream);
+}
+
+int fflush(std::FILE *stream)
+{
+    const OpenFile *file = trackedFile(stream);
+    if (file != nullptr && countCall("fflush", file->name)) {
+        errno = ENOSPC;
+        return EOF;
+    }
+    return realFflush(stream);
+}
+
+// A failed close still releases the stream, as the C library's does.
+int fclose(std::FILE *stream)
+{
+    OpenFile *file = trackedFile(stream);
+    if (file == nullptr) {
+        return realFclose(stream);
+    }
+    const bool fails = countCall("fclose", file->name);
+    file->stream = nullptr;
+    const int result = realFclose(stream);
+    if (fails) {
+        errno = EIO;
+        return EOF;
+    }
+    return result;
+}
+
+void *calloc(std::size_t count, std::size_t size)
+{
+    if (realCalloc == nullptr && !resolving) {
+        resolveAll();
+    }
+    if (realCalloc == nullptr) {
+        // Only dlsym asks before the real one is known; it gets a corner of
+        // the arena, which is never given back.
+        const std::size_t bytes = (count * size + 15) / 16 * 16;
+        if (bootstrapUsed + bytes > sizeof bootstrapArena) {
+            return nullptr;
+        }
+        void *area = bootstrapArena + bootstrapUsed;
+        bootstrapUsed += bytes;
+        return area;
+    }
+    if (countCall("calloc", "")) {
+        errno = ENOMEM;
+        return nullptr;
+    }
+    void *area = realCalloc(count, size);
+    std::size_t slot = 0;
+    while (area != nullptr && slot < MAX_AREAS && liveAreas[slot] != nullptr) {
+        ++slot;
+    }
+    if (area != nullptr) {
+        if (slot < MAX_AREAS) {
+            liveAreas[slot] = area;
+        } else {
+            ++lostAreas;
+        }
+    }
+    return area;
+}
+
+void free(void *area)
+{
+    if (area == nullptr) {
+        return;
+    }
+    if (static_cast<char *>(area) >= bootstrapArena &&
+        static_cast<char *>(area) < bootstrapArena + sizeof bootstrapArena) {
+        return;
+    }
+    if (realFree == nullptr && !resolving) {
+        resolveAll();
+    }
+    if (realFree == nullptr) {
+        return;  // freed while the real free was being found: kept for good
+    }
+    for (void *&live : liveAreas) {
+        if (live == area) {
+            live = nullptr;
+        }
+    }
+    realFree(area);
+}
+}

@@ -1,0 +1,284 @@
+// Every way out of a transfer: one C library call at a time made to fail
+// in a whole transfer, each direction with each kind of map data, and the
+// output, the files and what the tool still held at exit checked; then many
+// failing transfers with few files allowed open, and a good one after them.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "dialogue_texts.h"
+#include "standard_folder.h"
+#include "tool_runner.h"
+
+namespace {
+
+struct Transfer {
+    const char *name;
+    bool pcToMac;
+    long pcStart;
+};
+
+const Transfer TRANSFERS[] = {{"PcToMacOriginal", true, ORIGINAL},
+                              {"PcToMacOstrel", true, OSTREL},
+                              {"MacToPcOriginal", false, ORIGINAL},
+                              {"MacToPcOstrel", false, OSTREL}};
+
+const char *const PC_FILE = "game.exe";
+const char *const MAC_FILE = "data.bin";
+
+enum FileRole { NO_FILE, THE_PC_FILE, THE_MAC_FILE, SOURCE, DESTINATION };
+enum Which { FIRST, LAST };
+enum Message { NO_MESSAGE, MEMORY, PC_OPEN, MAC_OPEN, READ, WRITE };
+enum Outcome {
+    UNCHANGED,    ///< every file byte for byte as before
+    TABLE_TORN,   ///< the destination may differ inside its table only
+    COPY_STANDS,  ///< the copy was made
+};
+
+struct FaultCase {
+    const char *name;
+    const char *function;
+    FileRole file;  ///< the file whose call fails
+    Which which;    ///< of that file's calls of the function
+    Message message;
+    Outcome outcome;
+};
+
+const FaultCase FAULTS[] = {
+    {"AllocationFails", "calloc", NO_FILE, FIRST, MEMORY, UNCHANGED},
+    {"PcFileDoesNotOpen", "fopen", THE_PC_FILE, FIRST, PC_OPEN, UNCHANGED},
+    {"MacFileDoesNotOpen", "fopen", THE_MAC_FILE, FIRST, MAC_OPEN, UNCHANGED},
+    {"FirstSourcePositioningFails", "fseek", SOURCE, FIRST, READ, UNCHANGED},
+    {"LastSourcePositioningFails", "fseek", SOURCE, LAST, READ, UNCHANGED},
+    {"FirstSourceReadFails", "fread", SOURCE, FIRST, READ, UNCHANGED},
+    {"LastSourceReadFails", "fread", SOURCE, LAST, READ, UNCHANGED},
+    {"DestinationPositioningFails", "fseek", DESTINATION, FIRST, WRITE, TABLE_TORN},
+    {"WriteIsTorn", "fwrite", DESTINATION, FIRST, WRITE, TABLE_TORN},
+    {"DestinationFlushFails", "fflush", DESTINATION, FIRST, WRITE, TABLE_TORN},
+    {"DestinationCloseFails", "fclose", DESTINATION, FIRST, WRITE, TABLE_TORN},
+    {"SourceCloseFailsAfterTheCopy", "fclose", SOURCE, FIRST, NO_MESSAGE, COPY_STANDS},
+};
+
+void PrintTo(const FaultCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+std::string fileName(FileRole role, const Transfer &transfer)
+{
+    switch (role) {
+    case THE_PC_FILE:
+        return PC_FILE;
+    case THE_MAC_FILE:
+        return MAC_FILE;
+    case SOURCE:
+        return transfer.pcToMac ? PC_FILE : MAC_FILE;
+    case DESTINATION:
+        return transfer.pcToMac ? MAC_FILE : PC_FILE;
+    default:
+        return "";
+    }
+}
+
+// Only what the failure lets the tool ask for is typed.
+std::string input(const Transfer &transfer, Message message)
+{
+    std::string text = transfer.pcToMac ? "1" : "2";
+    if (message != MEMORY) {
+        text += std::string(" ") + PC_FILE + " " + MAC_FILE;
+    }
+    if (message != MEMORY && message != PC_OPEN && message != MAC_OPEN) {
+        text += transfer.pcStart == ORIGINAL ? " 1" : " 2";
+    }
+    return text + " 3\n";
+}
+
+std::string expectedOutput(const Transfer &transfer, Message message)
+{
+    const bool pcToMac = transfer.pcToMac;
+    switch (message) {
+    case MEMORY:
+        return START + THANKS + NO_MEMORY + NOTICE + END;
+    case PC_OPEN:
+        return START + THANKS + NAMES + PC_OPEN_FAILED + NOTICE + END;
+    case MAC_OPEN:
+        return START + THANKS + NAMES + MAC_OPEN_FAILED + NOTICE + END;
+    case READ:
+        return START + COPIED + (pcToMac ? PC_READ_FAILED : MAC_READ_FAILED) + NOTICE + END;
+    case WRITE:
+        return START + COPIED + (pcToMac ? MAC_WRITE_FAILED : PC_WRITE_FAILED) + NOTICE + END;
+    default:
+        return START + COPIED + END;
+    }
+}
+
+// The calls a good run of the transfer makes, from the fault library's
+// trace, so that the cases follow the tool if its calls change.
+const std::vector<std::string> &goodRunCalls(const Transfer &transfer)
+{
+    static std::map<std::string, std::vector<std::string>> traces;
+    std::vector<std::string> &calls = traces[transfer.name];
+    if (calls.empty()) {
+        const std::string folder = makeScratchFolder();
+        writeFolder(folder, standardFolder());
+        const ToolRun run = runTool(folder, input(transfer, NO_MESSAGE));
+        removeScratchFolder(folder);
+        EXPECT_EQ(run.output, expectedOutput(transfer, NO_MESSAGE)) << "the good run failed";
+        calls = run.calls;
+    }
+    return calls;
+}
+
+// The number, among all calls of `function`, of the first or last one on
+// `file` in the trace; 0 if there is none.
+unsigned callNumber(const std::vector<std::string> &calls, const std::string &function,
+                    const std::string &file, Which which)
+{
+    unsigned found = 0;
+    for (const std::string &call : calls) {
+        std::istringstream fields(call);
+        std::string calledFunction;
+        unsigned number = 0;
+        std::string calledFile;
+        fields >> calledFunction >> number >> calledFile;
+        if (calledFunction == function && calledFile == file && (found == 0 || which == LAST)) {
+            found = number;
+        }
+    }
+    return found;
+}
+
+// Whether `after` is `before` but for the bytes of one table.
+bool differsOnlyInside(const std::string &before, const std::string &after, std::size_t start,
+                       std::size_t bytes)
+{
+    return after.size() == before.size() && after.compare(0, start, before, 0, start) == 0 &&
+           after.compare(start + bytes, std::string::npos, before, start + bytes) == 0;
+}
+
+class InjectedFault : public testing::TestWithParam<FaultCase> {};
+
+TEST_P(InjectedFault, IsReportedAndLosesNothing)
+{
+    const FaultCase &c = GetParam();
+    if (!toolSetting().faultLibrary) {
+        GTEST_SKIP() << "the tool under test runs without the fault library";
+    }
+    for (const Transfer &transfer : TRANSFERS) {
+        SCOPED_TRACE(transfer.name);
+        const std::string file = fileName(c.file, transfer);
+        const unsigned number = callNumber(goodRunCalls(transfer), c.function, file, c.which);
+        ASSERT_NE(number, 0U) << "a good run makes no call of " << c.function << " on " << file;
+
+        const FolderImage before = standardFolder();
+        const std::string folder = makeScratchFolder();
+        writeFolder(folder, before);
+        RunOptions options;
+        options.fault = c.function + (" " + std::to_string(number));
+        const ToolRun run = runTool(folder, input(transfer, c.message), 20000, options);
+        const FolderImage after = readFolder(folder);
+        removeScratchFolder(folder);
+
+        EXPECT_EQ(run.exitStatus, 0);
+        EXPECT_EQ(run.errors, "");
+        EXPECT_EQ(run.leftBehind, "");
+        EXPECT_EQ(run.output, expectedOutput(transfer, c.message));
+        FolderImage expected = before;
+        if (c.outcome == COPY_STANDS) {
+            if (transfer.pcToMac) {
+                modelPcToMac(expected, PC_FILE, MAC_FILE, transfer.pcStart);
+            } else {
+                modelMacToPc(expected, PC_FILE, MAC_FILE, transfer.pcStart);
+            }
+        }
+        const std::string destination = fileName(DESTINATION, transfer);
+        if (c.outcome == TABLE_TORN) {
+            const bool macTable = transfer.pcToMac;
+            EXPECT_TRUE(differsOnlyInside(
+                before.at(destination), after.at(destination),
+                static_cast<std::size_t>(macTable ? MAC_TABLE_OFFSET : transfer.pcStart),
+                macTable ? MAC_TABLE_BYTES : PC_TABLE_BYTES))
+                << destination << " changed outside its table";
+            expected.erase(destination);
+        }
+        for (const auto &entry : expected) {
+            EXPECT_TRUE(after.count(entry.first) == 1 && after.at(entry.first) == entry.second)
+                << entry.first << " differs from what it should hold";
+        }
+    }
+}
+
+std::string faultName(const testing::TestParamInfo<FaultCase> &info)
+{
+    return info.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Calls, InjectedFault, testing::ValuesIn(FAULTS), faultName);
+
+struct Attempt {
+    std::string input;
+    std::string output;  ///< after the cycle's prompt
+};
+
+// Room for standard input, output and error, the two files of a transfer
+// and one more: two files left open by the failed transfers before it leave
+// the good copy no room for its Mac file.
+const unsigned FEW_OPEN_FILES = 6;
+
+TEST(FilesReleased, ManyFailedTransfersLeaveRoomForAGoodOne)
+{
+    if (toolSetting().windowsConsole) {
+        GTEST_SKIP() << "a limit on open files is a POSIX setting";
+    }
+    const Attempt failing[] = {
+        {"1 nothing.exe data.bin", THANKS + NAMES + PC_OPEN_FAILED},
+        {"2 game.exe nothing.bin", THANKS + NAMES + MAC_OPEN_FAILED},
+        {"1 game.exe folder", THANKS + NAMES + MAC_OPEN_FAILED},
+        {"2 " + NAME_31 + "y data.bin", THANKS + NAMES + PC_NAME_TOO_LONG},
+        {"1 game.exe " + NAME_31 + "y", THANKS + NAMES + MAC_NAME_TOO_LONG},
+        {"1 short.exe data.bin 1", COPIED + PC_READ_FAILED},
+        {"2 game.exe inside.bin 2", COPIED + MAC_READ_FAILED},
+        {"1 folder data.bin 2", COPIED + PC_READ_FAILED},
+        {"2 game.exe folder 1", COPIED + MAC_READ_FAILED},
+        {"1 game.exe /dev/full 1", COPIED + MAC_WRITE_FAILED},
+        {"2 /dev/full data.bin 2", COPIED + PC_WRITE_FAILED},
+    };
+    std::string input;
+    std::string output = BANNER;
+    for (int round = 0; round < 3; ++round) {
+        for (const Attempt &attempt : failing) {
+            input += attempt.input + "\n";
+            output += CYCLE + attempt.output + NOTICE;
+        }
+    }
+    input += "1 game.exe data.bin 2 3\n";
+    output += CYCLE + COPIED + END;
+
+    FolderImage expected = standardFolder();
+    const std::string folder = makeScratchFolder();
+    writeFolder(folder, expected);
+    modelPcToMac(expected, "game.exe", "data.bin", OSTREL);
+    RunOptions options;
+    options.openFileLimit = FEW_OPEN_FILES;
+    const ToolRun run = runTool(folder, input, 20000, options);
+    const FolderImage after = readFolder(folder);
+    removeScratchFolder(folder);
+
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.errors, "");
+    EXPECT_EQ(run.leftBehind, "");
+    // Long: shown from where it goes wrong.
+    const std::size_t same = static_cast<std::size_t>(
+        std::mismatch(output.begin(), output.end(), run.output.begin(), run.output.end()).first -
+        output.begin());
+    EXPECT_EQ(run.output.substr(same, 300), output.substr(same, 300))
+        << "the output differs from byte " << same;
+    EXPECT_TRUE(after == expected) << "the files differ from what they should hold";
+}
+
+}  // namespace
