@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Unpacks the Debian package into a scratch folder (the machine itself is not
+# changed), checks its layout, and has the unpacked tool copy a table from a
+# PC file into a Mac file, comparing the result byte for byte.
+# Usage: tools/check-package.sh build/map-data-tool_1.0.0_amd64.deb
+set -euo pipefail
+deb=$(realpath "$1")
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+dpkg-deb -x "$deb" "$scratch/root"
+
+for file in usr/bin/map-data-tool usr/share/man/man1/map-data-tool.1.gz \
+  usr/share/doc/map-data-tool/copyright usr/share/doc/map-data-tool/README.md; do
+  if [ ! -f "$scratch/root/$file" ]; then
+    echo "the package lacks /$file" >&2
+    exit 1
+  fi
+done
+
+# Fixtures whose every record differs: the PC file reaches past its
+# original table, the Mac file past its table.
+cd "$scratch"
+head -c 700000 /dev/urandom >game.exe
+head -c 1400000 /dev/urandom >data.bin
+cp data.bin data.before
+printf '1 game.exe data.bin 1 3\n' | "$scratch/root/usr/bin/map-data-tool" >output.txt
+
+# The bytes of FILE from START, COUNT of them (all the rest without COUNT).
+bytes() {
+  dd if="$1" iflag=skip_bytes,count_bytes bs=65536 skip="$2" ${3:+count=$3} status=none
+}
+pc_start=604080
+mac_start=1337248
+mac_end=$((mac_start + 18715))
+for i in $(seq 0 94); do
+  bytes game.exe $((pc_start + 200 * i)) 197
+done >expected-table
+cmp expected-table <(bytes data.bin "$mac_start" 18715)
+cmp <(bytes data.before 0 "$mac_start") <(bytes data.bin 0 "$mac_start")
+cmp <(bytes data.before "$mac_end") <(bytes data.bin "$mac_end")
+if grep -q Oops output.txt; then
+  echo "the packaged tool reported a failure:" >&2
+  cat output.txt >&2
+  exit 1
+fi
+echo "the packaged tool copied the table byte for byte"
