@@ -119,6 +119,21 @@ const DialogueCase CASES[] = {
     {"ZeroByteInName", std::string("1 game.exe\0.old data.bin 3\n", 27),
      START + THANKS + NAMES + PC_OPEN_FAILED + NOTICE + END, nullptr},
 
+    // A name is opened as the text the user typed: on Windows, a name that is
+    // valid UTF-8 is read as UTF-8, any other in the ANSI code page; elsewhere
+    // a name is its bytes.
+    {"NameOutsideAsciiAsUtf8", "1 game.exe " + ACCENTED_NAME + " 2 3\n", START + COPIED + END,
+     pcToMac("game.exe", ACCENTED_NAME.c_str(), OSTREL)},
+    {"NameOutsideAsciiInAnsiCodePage", "1 game.exe " + ACCENTED_NAME_IN_ANSI + " 1 3\n",
+     START + COPIED + END, pcToMac("game.exe", ACCENTED_NAME.c_str(), ORIGINAL), WINDOWS_ONLY},
+    {"NameOutsideAsciiInAnsiCodePage", "1 game.exe " + ACCENTED_NAME_IN_ANSI + " 3\n",
+     START + THANKS + NAMES + MAC_OPEN_FAILED + NOTICE + END, nullptr, POSIX_ONLY},
+    // Valid in neither UTF-8 nor the ANSI code page.
+    {"NameThatIsNoText",
+     "2 game.exe donn\x81\x8D"
+     "es.bin 3\n",
+     START + THANKS + NAMES + MAC_OPEN_FAILED + NOTICE + END, nullptr},
+
     // No incomplete table is written.
     {"PcSourceEndingInsideOriginalTable", "1 short.exe data.bin 1 3\n",
      START + COPIED + PC_READ_FAILED + NOTICE + END, nullptr},

@@ -12,6 +12,7 @@ FolderImage standardFolder()
         {"last.exe", patternBytes(ostrelEnd - 3, 6)},
         {"folder", FOLDER_MARK},
         {NAME_31, patternBytes(ostrelEnd, 7)},
+        {ACCENTED_NAME, patternBytes(MAC_TABLE_END + 500, 8)},
     };
     return image;
 }

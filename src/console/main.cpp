@@ -1,9 +1,9 @@
 // The entry point: banner, menu cycles, farewell and the final pause.
 
 #include <cstdint>
-#include <cstdlib>
 
 #include "console/console_io.h"
+#include "console/platform.h"
 #include "maptable/map_transfer.h"
 
 namespace {
@@ -75,15 +75,6 @@ bool runMenuCycle()
         transferFailed = false;
     }
     return running;
-}
-
-// Keeps a console window that closes with the program open until a key is
-// pressed. Elsewhere the terminal stays, so there is nothing to wait for.
-void pauseBeforeExit()
-{
-#ifdef _WIN32
-    (void)std::system("PAUSE");
-#endif
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "console/console_io.h"
+#include "console/platform.h"
 #include "maptable/map_layout.h"
 
 namespace {
@@ -61,7 +62,7 @@ std::FILE *openNamedFile(const char *name, WordRead nameRead, const char *mode,
         reportFailure(tooLongMessage);
         return nullptr;
     }
-    std::FILE *file = nameRead == WORD_FITS ? std::fopen(name, mode) : nullptr;
+    std::FILE *file = nameRead == WORD_FITS ? openTypedName(name, mode) : nullptr;
     if (file == nullptr) {
         reportFailure(openFailure);
     }

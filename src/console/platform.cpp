@@ -1,0 +1,61 @@
+#include "console/platform.h"
+
+#include <cstdlib>
+
+#ifdef _WIN32
+#include <windows.h>
+
+// The code page the bytes of a typed name came in.
+static UINT typedNameCodePage(const char *name)
+{
+    DWORD consoleMode = 0;
+    if (GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &consoleMode) != 0) {
+        return GetConsoleCP();
+    }
+    // Redirected: answer files from current editors are UTF-8; older ones
+    // are in the ANSI code page, whose text is almost never valid UTF-8.
+    const bool utf8 = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name, -1, nullptr, 0) != 0;
+    return utf8 ? CP_UTF8 : CP_ACP;
+}
+
+// The name as UTF-16, or false if its bytes are no text in `codePage`. A
+// few code pages (UTF-7, the ISO 2022 ones) take no flags at all.
+static bool wideName(const char *name, UINT codePage, wchar_t *wide, int wideUnits)
+{
+    if (MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, name, -1, wide, wideUnits) != 0) {
+        return true;
+    }
+    return GetLastError() == ERROR_INVALID_FLAGS &&
+           MultiByteToWideChar(codePage, 0, name, -1, wide, wideUnits) != 0;
+}
+
+std::FILE *openTypedName(const char *name, const char *mode)
+{
+    // Each byte of a name becomes at most one UTF-16 unit, and no name that
+    // Windows opens is longer than MAX_PATH.
+    wchar_t wide[MAX_PATH];
+    wchar_t wideMode[4] = {};
+    for (int i = 0; i < 3 && mode[i] != '\0'; ++i) {
+        wideMode[i] = static_cast<wchar_t>(mode[i]);
+    }
+    if (!wideName(name, typedNameCodePage(name), wide, MAX_PATH)) {
+        return nullptr;
+    }
+    return _wfopen(wide, wideMode);
+}
+
+void pauseBeforeExit()
+{
+    (void)std::system("PAUSE");
+}
+
+#else
+
+std::FILE *openTypedName(const char *name, const char *mode)
+{
+    return std::fopen(name, mode);
+}
+
+void pauseBeforeExit() {}
+
+#endif

@@ -1,0 +1,189 @@
+// The Windows build at a real console, as a double-click gives it: run on a
+// pseudo-terminal, where Wine makes the terminal its console. A name with a
+// letter outside ASCII is typed as a user types it, each answer once its
+// prompt shows, and the tool must still be waiting at the pause after the
+// farewell, until a key is pressed.
+
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "dialogue_texts.h"
+#include "standard_folder.h"
+#include "tool_runner.h"
+
+namespace {
+
+const int WAIT_MS = 20000;
+
+struct Terminal {
+    pid_t pid = -1;
+    int fd = -1;
+    std::string raw;  ///< everything the console wrote
+};
+
+Terminal startOnTerminal(const std::string &folder)
+{
+    std::vector<char *> argv;
+    for (std::string &word : toolSetting().command) {
+        argv.push_back(&word[0]);
+    }
+    argv.push_back(nullptr);
+    // Tall enough that the dialogue never scrolls.
+    winsize size = {};
+    size.ws_row = 200;
+    size.ws_col = 132;
+    // Raw from the start, as Wine's console sets it: keys typed before Wine
+    // gets to it must not be echoed or changed by the terminal itself.
+    termios raw = {};
+    cfmakeraw(&raw);
+    Terminal terminal;
+    terminal.pid = forkpty(&terminal.fd, nullptr, &raw, &size);
+    if (terminal.pid == 0) {
+        if (chdir(folder.c_str()) != 0) {
+            _exit(126);
+        }
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    return terminal;
+}
+
+// What a user sees: the console's text without the escape sequences that
+// hide and show the cursor or clear the line, a cursor moved right over
+// blank cells as blanks, and line ends without their carriage returns.
+std::string screenText(const std::string &raw)
+{
+    std::string text;
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        if (raw[i] == '\r') {
+            continue;
+        }
+        if (raw[i] != '\x1b') {
+            text += raw[i];
+            continue;
+        }
+        if (i + 1 < raw.size() && raw[i + 1] == ']') {  // a title: up to BEL
+            i = raw.find('\a', i);
+            i = i == std::string::npos ? raw.size() : i;
+            continue;
+        }
+        std::size_t end = i + 2;
+        while (end < raw.size() && !std::isalpha(static_cast<unsigned char>(raw[end]))) {
+            ++end;
+        }
+        if (end < raw.size() && raw[end] == 'C') {
+            const std::string count = raw.substr(i + 2, end - i - 2);
+            text.append(count.empty() ? 1 : std::stoul(count), ' ');
+        }
+        i = end;
+    }
+    return text;
+}
+
+// Reads what the console writes until the screen shows `expected`; false
+// if it shows something else, or the time runs out.
+bool awaitScreen(Terminal &terminal, const std::string &expected)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(WAIT_MS);
+    while (Clock::now() < deadline) {
+        const std::string screen = screenText(terminal.raw);
+        if (screen == expected) {
+            return true;
+        }
+        if (screen.size() > expected.size() || expected.compare(0, screen.size(), screen) != 0) {
+            return false;
+        }
+        pollfd ready = {terminal.fd, POLLIN, 0};
+        if (poll(&ready, 1, 100) > 0) {
+            char buffer[4096];
+            const ssize_t got = read(terminal.fd, buffer, sizeof buffer);
+            if (got <= 0) {
+                return false;  // the tool has gone
+            }
+            terminal.raw.append(buffer, static_cast<std::size_t>(got));
+        }
+    }
+    return false;
+}
+
+void type(Terminal &terminal, const std::string &keys)
+{
+    ASSERT_EQ(write(terminal.fd, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+}
+
+// Waits up to `ms` for the tool to end; its exit status, or -1 if it is still
+// running or ended otherwise.
+int awaitExit(pid_t pid, int ms)
+{
+    for (int waited = 0; waited <= ms; waited += 50) {
+        int status = 0;
+        const pid_t ended = waitpid(pid, &status, WNOHANG);
+        if (ended == pid) {
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        }
+        usleep(50 * 1000);
+    }
+    return -1;
+}
+
+TEST(Console, TypedNameOutsideAsciiOpensItsFileAndThePauseWaitsForAKey)
+{
+    if (!toolSetting().windowsConsole) {
+        GTEST_SKIP() << "the console and its code page are the Windows build's";
+    }
+    FolderImage expected = standardFolder();
+    const std::string folder = makeScratchFolder();
+    writeFolder(folder, expected);
+    modelPcToMac(expected, "game.exe", ACCENTED_NAME, OSTREL);
+
+    Terminal terminal = startOnTerminal(folder);
+    ASSERT_GT(terminal.pid, 0);
+    // The console echoes each answer and the line end typed after it.
+    const struct {
+        std::string shown;
+        std::string typed;
+    } steps[] = {
+        {BANNER + "\n\n" + PROMPT, "1\r"},
+        {"1\n\n" + THANKS + PC_NAME_PROMPT, "game.exe\r"},
+        {"game.exe\n" + MAC_NAME_PROMPT, ACCENTED_NAME + "\r"},
+        {ACCENTED_NAME + "\n" + NAMES_TAKEN + VARIANT, "2\r"},
+        {"2\n\n\n" + PROMPT, "3\r"},
+        {"3\n\n" + FAREWELL + toolSetting().pauseText, ""},
+    };
+    std::string screen;
+    for (const auto &step : steps) {
+        screen += step.shown;
+        ASSERT_TRUE(awaitScreen(terminal, screen))
+            << "waited for: " << step.shown << "\nthe screen shows: " << screenText(terminal.raw)
+            << "\nraw: " << testing::PrintToString(terminal.raw);
+        type(terminal, step.typed);
+    }
+    EXPECT_EQ(awaitExit(terminal.pid, 1000), -1) << "the tool did not wait at the pause";
+    type(terminal, "x");
+    const int status = awaitExit(terminal.pid, WAIT_MS);
+    if (status == -1) {
+        kill(terminal.pid, SIGKILL);
+        waitpid(terminal.pid, nullptr, 0);
+    }
+    close(terminal.fd);
+    const FolderImage after = readFolder(folder);
+    removeScratchFolder(folder);
+
+    EXPECT_EQ(status, 0) << "the tool did not end after a key at the pause";
+    EXPECT_TRUE(after == expected) << "the files differ from what they should hold";
+}
+
+}  // namespace
