@@ -1,0 +1,27 @@
+# The .exe's version resource and manifest, and the ZIP users unpack next to
+# the game (cpack -G ZIP in the build folder): the .exe and the README side
+# by side, the README as a text file that opens with a double-click.
+
+enable_language(RC)
+set(MANIFEST_FILE ${PROJECT_SOURCE_DIR}/packaging/windows/map-data-tool.manifest)
+if(MSVC)
+  # MSVC's linker embeds a manifest given as a source itself.
+  set(MANIFEST_RESOURCE "")
+  target_sources(map-data-tool PRIVATE ${MANIFEST_FILE})
+else()
+  # Resource 1 of type 24 (RT_MANIFEST) is the one Windows reads at start.
+  set(MANIFEST_RESOURCE "1 24 \"${MANIFEST_FILE}\"")
+endif()
+configure_file(packaging/windows/map-data-tool.rc.in map-data-tool.rc @ONLY)
+target_sources(map-data-tool PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/map-data-tool.rc)
+set_property(SOURCE ${CMAKE_CURRENT_BINARY_DIR}/map-data-tool.rc
+  APPEND PROPERTY OBJECT_DEPENDS ${MANIFEST_FILE})
+
+file(READ README.md readme)
+string(REPLACE "\n" "\r\n" readme "${readme}")
+file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/README.txt "${readme}")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS README.md)
+
+install(TARGETS map-data-tool RUNTIME DESTINATION .)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/README.txt DESTINATION .)
+set(CPACK_GENERATOR ZIP)

@@ -1,0 +1,79 @@
+#!/usr/bin/python3
+"""Reads the version resource and the manifest back from the built .exe
+(with Debian's python3-pefile) and checks the ZIP's listing and its README:
+what Windows shows in the file's Properties, that it never asks for
+elevation, and that the README opens as text.
+Usage: check-windows-package.py EXE ZIP VERSION README.md"""
+
+import re
+import sys
+import zipfile
+
+import pefile
+
+exe_path, zip_path, version, readme_path = sys.argv[1:5]
+problems = []
+
+exe = pefile.PE(exe_path)
+strings = {}
+for info in getattr(exe, "FileInfo", []):
+    for block in info:
+        for table in getattr(block, "StringTable", []):
+            strings.update({k.decode(): v.decode() for k, v in table.entries.items()})
+expected = {
+    "FileVersion": version,
+    "ProductVersion": version,
+    "ProductName": "Map Data Tool",
+    "OriginalFilename": "map-data-tool.exe",
+    "InternalName": "map-data-tool",
+}
+for name, value in expected.items():
+    if strings.get(name) != value:
+        problems.append(f"{name} is {strings.get(name)!r}, not {value!r}")
+if not strings.get("FileDescription"):
+    problems.append("no FileDescription")
+fixed = exe.VS_FIXEDFILEINFO[0] if getattr(exe, "VS_FIXEDFILEINFO", None) else None
+numbers = [int(part) for part in version.split(".")] + [0]
+packed = ((numbers[0] << 16) | numbers[1], (numbers[2] << 16) | numbers[3])
+if fixed is None or (fixed.FileVersionMS, fixed.FileVersionLS) != packed:
+    problems.append("the binary file version is not " + ".".join(map(str, numbers)))
+if fixed is None or (fixed.ProductVersionMS, fixed.ProductVersionLS) != packed:
+    problems.append("the binary product version is not " + ".".join(map(str, numbers)))
+
+manifest = None
+for kind in exe.DIRECTORY_ENTRY_RESOURCE.entries:
+    if kind.id == pefile.RESOURCE_TYPE["RT_MANIFEST"]:
+        entry = kind.directory.entries[0].directory.entries[0].data.struct
+        manifest = exe.get_data(entry.OffsetToData, entry.Size).decode("utf-8")
+if manifest is None:
+    problems.append("no manifest")
+else:
+    if not re.search(r'requestedExecutionLevel\s+level="asInvoker"', manifest):
+        problems.append("the manifest does not ask to run as the invoker")
+    for windows, guid in [
+        ("7", "35138b9a-5d96-4fbd-8e2d-a2440225f93a"),
+        ("8", "4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38"),
+        ("8.1", "1f676c76-80e1-4239-95bb-83d0f6d0da78"),
+        ("10 and 11", "8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a"),
+    ]:
+        if guid not in manifest.lower():
+            problems.append(f"the manifest does not name Windows {windows}")
+    if "activeCodePage" in manifest:
+        problems.append("the manifest sets a code page")
+
+folder = f"map-data-tool-{version}-win64/"
+with zipfile.ZipFile(zip_path) as package:
+    names = sorted(package.namelist())
+    if names != [folder + "README.txt", folder + "map-data-tool.exe"]:
+        problems.append(f"the ZIP holds {names}")
+    else:
+        readme = package.read(folder + "README.txt")
+        with open(readme_path, "rb") as source:
+            if readme != source.read().replace(b"\n", b"\r\n"):
+                problems.append("README.txt is not README.md with CR LF line ends")
+
+for problem in problems:
+    print(f"{exe_path}: {problem}", file=sys.stderr)
+if problems:
+    sys.exit(1)
+print(f"{exe_path}: version {version}, runs as the invoker on Windows 7 to 11; ZIP as it should be")
