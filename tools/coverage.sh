@@ -27,10 +27,11 @@ grep -H -n '#####' ./*.cpp.gcov | sed 's/:\([0-9]*\): *#####: *\([0-9]*\):/ line
 echo "Lines built only for Windows, not measured here:"
 cd "$top"
 git ls-files 'src/*.cpp' 'src/*.h' | xargs awk '
-  FNR == 1 { windows = 0 }
+  function report() { if (first) printf "  %s lines %d to %d\n", name, first, last; first = 0 }
+  FNR == 1 { report(); windows = 0 }
   /^#if(def)? .*_WIN32/ { windows = 1; next }
   /^#ifndef _WIN32/ { windows = -1; next }
-  /^#else/ && windows != 0 { windows = -windows; next }
-  /^#endif/ && windows != 0 { windows = 0; next }
-  windows == 1 { printf "  %s line %d: %s\n", FILENAME, FNR, $0; found = 1 }
-  END { if (!found) print "  none" }'
+  /^#else/ && windows != 0 { report(); windows = -windows; next }
+  /^#endif/ && windows != 0 { report(); windows = 0; next }
+  windows == 1 { if (!first) first = FNR; last = FNR; name = FILENAME; found = 1 }
+  END { report(); if (!found) print "  none" }'
