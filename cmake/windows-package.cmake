@@ -5,9 +5,11 @@
 enable_language(RC)
 set(MANIFEST_FILE ${PROJECT_SOURCE_DIR}/packaging/windows/map-data-tool.manifest)
 if(MSVC)
-  # MSVC's linker embeds a manifest given as a source itself.
+  # MSVC's linker embeds a manifest given as a source itself; the execution
+  # level comes from ours alone.
   set(MANIFEST_RESOURCE "")
   target_sources(map-data-tool PRIVATE ${MANIFEST_FILE})
+  target_link_options(map-data-tool PRIVATE /MANIFESTUAC:NO)
 else()
   # Resource 1 of type 24 (RT_MANIFEST) is the one Windows reads at start.
   set(MANIFEST_RESOURCE "1 24 \"${MANIFEST_FILE}\"")

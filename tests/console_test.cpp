@@ -13,6 +13,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -124,19 +125,19 @@ void type(Terminal &terminal, const std::string &keys)
     ASSERT_EQ(write(terminal.fd, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
 }
 
-// Waits up to `ms` for the tool to end; its exit status, or -1 if it is still
-// running or ended otherwise.
-int awaitExit(pid_t pid, int ms)
+// Whether the tool ends within `ms`; if it does, its exit status goes to
+// `status` (-1 if it did not exit normally).
+bool endsWithin(pid_t pid, int ms, int *status)
 {
     for (int waited = 0; waited <= ms; waited += 50) {
-        int status = 0;
-        const pid_t ended = waitpid(pid, &status, WNOHANG);
-        if (ended == pid) {
-            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        int how = 0;
+        if (waitpid(pid, &how, WNOHANG) == pid) {
+            *status = WIFEXITED(how) ? WEXITSTATUS(how) : -1;
+            return true;
         }
         usleep(50 * 1000);
     }
-    return -1;
+    return false;
 }
 
 TEST(Console, TypedNameOutsideAsciiOpensItsFileAndThePauseWaitsForAKey)
@@ -164,17 +165,27 @@ TEST(Console, TypedNameOutsideAsciiOpensItsFileAndThePauseWaitsForAKey)
         {"3\n\n" + FAREWELL + toolSetting().pauseText, ""},
     };
     std::string screen;
+    bool allShown = true;
     for (const auto &step : steps) {
         screen += step.shown;
-        ASSERT_TRUE(awaitScreen(terminal, screen))
-            << "waited for: " << step.shown << "\nthe screen shows: " << screenText(terminal.raw)
-            << "\nraw: " << testing::PrintToString(terminal.raw);
+        allShown = awaitScreen(terminal, screen);
+        if (!allShown) {
+            const std::string &raw = terminal.raw;
+            ADD_FAILURE() << "waited for: " << step.shown
+                          << "\nthe screen shows: " << screenText(raw) << "\nthe console's last "
+                          << testing::PrintToString(
+                                 raw.substr(raw.size() - std::min<std::size_t>(raw.size(), 600)));
+            break;
+        }
         type(terminal, step.typed);
     }
-    EXPECT_EQ(awaitExit(terminal.pid, 1000), -1) << "the tool did not wait at the pause";
-    type(terminal, "x");
-    const int status = awaitExit(terminal.pid, WAIT_MS);
-    if (status == -1) {
+    int status = -1;
+    const bool endedAtThePause = endsWithin(terminal.pid, 1000, &status);
+    EXPECT_FALSE(allShown && endedAtThePause) << "the tool did not wait at the pause";
+    if (allShown && !endedAtThePause) {
+        type(terminal, "x");
+    }
+    if (!endedAtThePause && !endsWithin(terminal.pid, allShown ? WAIT_MS : 0, &status)) {
         kill(terminal.pid, SIGKILL);
         waitpid(terminal.pid, nullptr, 0);
     }
@@ -182,7 +193,7 @@ TEST(Console, TypedNameOutsideAsciiOpensItsFileAndThePauseWaitsForAKey)
     const FolderImage after = readFolder(folder);
     removeScratchFolder(folder);
 
-    EXPECT_EQ(status, 0) << "the tool did not end after a key at the pause";
+    EXPECT_EQ(status, 0) << "the tool did not end with status 0 after a key at the pause";
     EXPECT_TRUE(after == expected) << "the files differ from what they should hold";
 }
 
