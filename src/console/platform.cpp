@@ -1,9 +1,9 @@
 #include "console/platform.h"
 
-#include <cstdlib>
-
 #ifdef _WIN32
 #include <windows.h>
+
+#include <cstdlib>
 
 // The code page the bytes of a typed name came in.
 static UINT typedNameCodePage(const char *name)
@@ -31,8 +31,8 @@ static bool wideName(const char *name, UINT codePage, wchar_t *wide, int wideUni
 
 std::FILE *openTypedName(const char *name, const char *mode)
 {
-    // Each byte of a name becomes at most one UTF-16 unit, and no name that
-    // Windows opens is longer than MAX_PATH.
+    // A name holds at most 31 bytes, and no byte becomes more than one
+    // UTF-16 unit: MAX_PATH is room enough.
     wchar_t wide[MAX_PATH];
     wchar_t wideMode[4] = {};
     for (int i = 0; i < 3 && mode[i] != '\0'; ++i) {
