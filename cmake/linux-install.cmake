@@ -30,14 +30,12 @@ install_gzipped(packaging/changelog ${MAP_DATA_TOOL_DOC_DIR})
 
 set(CPACK_GENERATOR DEB TGZ)
 set(CPACK_PACKAGE_CONTACT "Map Data Tool authors <maintainers@map-data-tool.invalid>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
-  "copy the map table between the PC and the Mac files of a game's data")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The summary above is the description's first line; this is the rest.
+# The project's description is the first line; this is the rest.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
   "For people who keep the PC and the Mac versions of a game's data in step:
 a console tool that copies the table of 95 map records between the PC file

@@ -36,11 +36,7 @@ struct Terminal {
 
 Terminal startOnTerminal(const std::string &folder)
 {
-    std::vector<char *> argv;
-    for (std::string &word : toolSetting().command) {
-        argv.push_back(&word[0]);
-    }
-    argv.push_back(nullptr);
+    std::vector<char *> argv = toolArguments();
     // Tall enough that the dialogue never scrolls.
     winsize size = {};
     size.ws_row = 200;

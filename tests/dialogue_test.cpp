@@ -206,15 +206,11 @@ TEST_P(Dialogue, PrintsTheDialogueAndChangesOnlyWhatItCopies)
         GTEST_SKIP() << "not a case for this platform";
     }
     FolderImage expected = standardFolder();
-    const std::string folder = makeScratchFolder();
-    writeFolder(folder, expected);
+    FolderImage after;
+    const ToolRun run = runTool(expected, c.input, &after);
     if (c.copies) {
         c.copies(expected);
     }
-
-    const ToolRun run = runTool(folder, c.input);
-    const FolderImage after = readFolder(folder);
-    removeScratchFolder(folder);
 
     EXPECT_FALSE(run.timedOut);
     EXPECT_EQ(run.exitStatus, 0);

@@ -124,10 +124,8 @@ const std::vector<std::string> &goodRunCalls(const Transfer &transfer)
     static std::map<std::string, std::vector<std::string>> traces;
     std::vector<std::string> &calls = traces[transfer.name];
     if (calls.empty()) {
-        const std::string folder = makeScratchFolder();
-        writeFolder(folder, standardFolder());
-        const ToolRun run = runTool(folder, input(transfer, NO_MESSAGE));
-        removeScratchFolder(folder);
+        FolderImage after;
+        const ToolRun run = runTool(standardFolder(), input(transfer, NO_MESSAGE), &after);
         EXPECT_EQ(run.output, expectedOutput(transfer, NO_MESSAGE)) << "the good run failed";
         calls = run.calls;
     }
@@ -176,13 +174,10 @@ TEST_P(InjectedFault, IsReportedAndLosesNothing)
         ASSERT_NE(number, 0U) << "a good run makes no call of " << c.function << " on " << file;
 
         const FolderImage before = standardFolder();
-        const std::string folder = makeScratchFolder();
-        writeFolder(folder, before);
         RunOptions options;
         options.fault = c.function + (" " + std::to_string(number));
-        const ToolRun run = runTool(folder, input(transfer, c.message), 20000, options);
-        const FolderImage after = readFolder(folder);
-        removeScratchFolder(folder);
+        FolderImage after;
+        const ToolRun run = runTool(before, input(transfer, c.message), &after, options);
 
         EXPECT_EQ(run.exitStatus, 0);
         EXPECT_EQ(run.errors, "");
@@ -259,15 +254,12 @@ TEST(FilesReleased, ManyFailedTransfersLeaveRoomForAGoodOne)
     input += "1 game.exe data.bin 2 3\n";
     output += CYCLE + COPIED + END;
 
-    FolderImage expected = standardFolder();
-    const std::string folder = makeScratchFolder();
-    writeFolder(folder, expected);
-    modelPcToMac(expected, "game.exe", "data.bin", OSTREL);
     RunOptions options;
     options.openFileLimit = FEW_OPEN_FILES;
-    const ToolRun run = runTool(folder, input, 20000, options);
-    const FolderImage after = readFolder(folder);
-    removeScratchFolder(folder);
+    FolderImage after;
+    const ToolRun run = runTool(standardFolder(), input, &after, options);
+    FolderImage expected = standardFolder();
+    modelPcToMac(expected, "game.exe", "data.bin", OSTREL);
 
     EXPECT_EQ(run.exitStatus, 0);
     EXPECT_EQ(run.errors, "");

@@ -193,11 +193,8 @@ TEST(RandomDialogues, EndQuietlyAndChangeOnlyWholeTables)
     for (unsigned seed = 1; seed <= DIALOGUES; ++seed) {
         Generator generator{std::mt19937(seed)};
         const std::string input = generator.dialogue();
-        const std::string folder = makeScratchFolder();
-        writeFolder(folder, before);
-        const ToolRun run = runTool(folder, input, 20000);
-        const FolderImage after = readFolder(folder);
-        removeScratchFolder(folder);
+        FolderImage after;
+        const ToolRun run = runTool(before, input, &after);
 
         std::string problem;
         if (run.timedOut) {

@@ -12,10 +12,15 @@
 
 #include "maptable/map_layout.h"
 
-std::string makeScratchFolder()
+std::string temporaryFolder()
 {
     const char *tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp != nullptr ? tmp : "/tmp") + "/map-data-tool-XXXXXX";
+    return tmp != nullptr ? tmp : "/tmp";
+}
+
+std::string makeScratchFolder()
+{
+    std::string pattern = temporaryFolder() + "/map-data-tool-XXXXXX";
     if (mkdtemp(&pattern[0]) == nullptr) {
         std::perror("mkdtemp");
         std::abort();

@@ -13,6 +13,9 @@
 using FolderImage = std::map<std::string, std::string>;
 const std::string FOLDER_MARK = "<folder>";
 
+/// The system's temporary folder.
+std::string temporaryFolder();
+
 /// Makes a new empty folder under the system's temporary folder.
 std::string makeScratchFolder();
 

@@ -21,11 +21,7 @@ Copied runCopy(const std::string &input)
     Copied copied;
     copied.before["game.exe"] = patternBytes(650000, 11);
     copied.before["data.bin"] = patternBytes(1356000, 12);
-    const std::string folder = makeScratchFolder();
-    writeFolder(folder, copied.before);
-    const ToolRun run = runTool(folder, input);
-    copied.after = readFolder(folder);
-    removeScratchFolder(folder);
+    const ToolRun run = runTool(copied.before, input, &copied.after);
     EXPECT_EQ(run.exitStatus, 0);
     EXPECT_EQ(run.leftBehind, "");
     return copied;

@@ -25,6 +25,16 @@ static void failHard(const char *what)
     std::abort();
 }
 
+std::vector<char *> toolArguments()
+{
+    std::vector<char *> words;
+    for (std::string &word : toolSetting().command) {
+        words.push_back(&word[0]);
+    }
+    words.push_back(nullptr);
+    return words;
+}
+
 // Closes every file descriptor above standard error, so that the tool
 // starts with none but the three it is given.
 static void closeOtherFiles()
@@ -42,8 +52,7 @@ static void closeOtherFiles()
 // A new empty file for the fault library's report.
 static std::string makeReportFile()
 {
-    const char *tmp = std::getenv("TMPDIR");
-    std::string path = std::string(tmp != nullptr ? tmp : "/tmp") + "/map-data-tool-report-XXXXXX";
+    std::string path = temporaryFolder() + "/map-data-tool-report-XXXXXX";
     const int fd = mkstemp(&path[0]);
     if (fd < 0) {
         failHard("mkstemp");
@@ -78,11 +87,7 @@ LiveTool startTool(const std::string &folder, const RunOptions &options)
     if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) {
         failHard("pipe");
     }
-    std::vector<char *> argv;
-    for (std::string &word : toolSetting().command) {
-        argv.push_back(&word[0]);
-    }
-    argv.push_back(nullptr);
+    std::vector<char *> argv = toolArguments();
     const std::string report = toolSetting().faultLibrary ? makeReportFile() : "";
     const pid_t pid = fork();
     if (pid < 0) {
@@ -230,16 +235,21 @@ ToolRun finishTool(LiveTool &tool, int timeoutMs)
     return tool.run;
 }
 
-ToolRun runTool(const std::string &folder, const std::string &input, int timeoutMs,
+ToolRun runTool(const FolderImage &files, const std::string &input, FolderImage *after,
                 const RunOptions &options)
 {
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    const std::string folder = makeScratchFolder();
+    writeFolder(folder, files);
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(20000);
     LiveTool tool = startTool(folder, options);
     std::string pending = input;
     while (!pending.empty() && remainingMs(deadline) > 0 &&
            pump(tool, pending, remainingMs(deadline))) {
     }
-    return finishTool(tool, remainingMs(deadline));
+    const ToolRun run = finishTool(tool, remainingMs(deadline));
+    *after = readFolder(folder);
+    removeScratchFolder(folder);
+    return run;
 }
 
 std::string consoleText(const std::string &text)

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "scratch_folder.h"
+
 /// How the tool under test is started and what its platform prints.
 struct ToolSetting {
     std::vector<std::string> command;  ///< the words that start the tool
@@ -63,9 +65,13 @@ bool awaitOutput(LiveTool &tool, const std::string &expected, int timeoutMs);
 /// Ends the tool's input, collects the rest of its output and its status.
 ToolRun finishTool(LiveTool &tool, int timeoutMs);
 
-/// Runs the tool in `folder` with `input` as its whole standard input.
-ToolRun runTool(const std::string &folder, const std::string &input, int timeoutMs = 20000,
+/// Runs the tool in a scratch folder holding `files`, with `input` as its
+/// whole standard input; `after` receives what the folder holds then.
+ToolRun runTool(const FolderImage &files, const std::string &input, FolderImage *after,
                 const RunOptions &options = {});
+
+/// The words that start the tool, as execvp takes them.
+std::vector<char *> toolArguments();
 
 /// The console text the tool prints where it prints `text` on Linux:
 /// CR LF line ends on a Windows console.

@@ -5,19 +5,6 @@
 
 #include <cstdlib>
 
-// The code page the bytes of a typed name came in.
-static UINT typedNameCodePage(const char *name)
-{
-    DWORD consoleMode = 0;
-    if (GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &consoleMode) != 0) {
-        return GetConsoleCP();
-    }
-    // Redirected: answer files from current editors are UTF-8; older ones
-    // are in the ANSI code page, whose text is almost never valid UTF-8.
-    const bool utf8 = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name, -1, nullptr, 0) != 0;
-    return utf8 ? CP_UTF8 : CP_ACP;
-}
-
 // The name as UTF-16, or false if its bytes are no text in `codePage`. A
 // few code pages (UTF-7, the ISO 2022 ones) take no flags at all.
 static bool wideName(const char *name, UINT codePage, wchar_t *wide, int wideUnits)
@@ -29,6 +16,19 @@ static bool wideName(const char *name, UINT codePage, wchar_t *wide, int wideUni
            MultiByteToWideChar(codePage, 0, name, -1, wide, wideUnits) != 0;
 }
 
+// The name as UTF-16, read in the code page its bytes came in: the
+// console's, or for redirected input UTF-8 where the bytes are valid UTF-8
+// (answer files from current editors) and else the ANSI code page (older
+// ones, whose text is almost never valid UTF-8).
+static bool typedNameAsWide(const char *name, wchar_t *wide, int wideUnits)
+{
+    DWORD consoleMode = 0;
+    if (GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &consoleMode) != 0) {
+        return wideName(name, GetConsoleCP(), wide, wideUnits);
+    }
+    return wideName(name, CP_UTF8, wide, wideUnits) || wideName(name, CP_ACP, wide, wideUnits);
+}
+
 std::FILE *openTypedName(const char *name, const char *mode)
 {
     // A name holds at most 31 bytes, and no byte becomes more than one
@@ -38,7 +38,7 @@ std::FILE *openTypedName(const char *name, const char *mode)
     for (int i = 0; i < 3 && mode[i] != '\0'; ++i) {
         wideMode[i] = static_cast<wchar_t>(mode[i]);
     }
-    if (!wideName(name, typedNameCodePage(name), wide, MAX_PATH)) {
+    if (!typedNameAsWide(name, wide, MAX_PATH)) {
         return nullptr;
     }
     return _wfopen(wide, wideMode);
