@@ -4,6 +4,7 @@
 # PC file into a Mac file, comparing the result byte for byte.
 # Usage: tools/check-package.sh build/map-data-tool_1.0.0_amd64.deb
 set -euo pipefail
+command -v dpkg-deb >/dev/null || { echo "$0 needs dpkg-deb (Debian: dpkg)" >&2; exit 1; }
 deb=$(realpath "$1")
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT

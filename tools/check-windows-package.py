@@ -9,7 +9,10 @@ import re
 import sys
 import zipfile
 
-import pefile
+try:
+    import pefile
+except ImportError:
+    sys.exit(f"{sys.argv[0]} needs pefile (Debian: python3-pefile)")
 
 exe_path, zip_path, version, readme_path = sys.argv[1:5]
 problems = []
