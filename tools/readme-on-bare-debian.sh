@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# Tries the README as a new machine would: makes a minbase Debian 12 root with
+# debootstrap from this machine's own package mirror, copies the tracked files
+# in, and runs there, each with a clean environment, the command lines the
+# README marks with <!-- on a bare Debian: KEY -->: the build's prerequisites,
+# the run command (answering 3, expecting the farewell), the tests'
+# prerequisites and the test command (expecting every test to pass).
+# The root lives on a tmpfs in a mount and PID namespace of its own, so that
+# no mount, file or process of it outlives the step, however the step ends.
+# Needs root, debootstrap and debian-archive-keyring; takes a few minutes.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+# The indented command line after the marker KEY in the top-level Markdown
+# files; each key is marked exactly once, so the check follows the text.
+marked() {
+  local lines
+  lines=$(awk -v key="$1" '
+    $0 == "<!-- on a bare Debian: " key " -->" { found = 1; next }
+    found && /^$/ { next }
+    found { if (sub(/^    /, "")) print; else print "(no indented line)"; found = 0 }' ./*.md)
+  if [ -z "$lines" ] || [ "$(wc -l <<<"$lines")" -ne 1 ] || [ "$lines" = "(no indented line)" ]; then
+    echo "the README should mark one indented command line as \"$1\"; it has: ${lines:-none}" >&2
+    return 1
+  fi
+  echo "$lines"
+}
+
+if [ "${1:-}" != --inside ]; then
+  for tool in debootstrap unshare setpriv chroot gpgv git; do
+    command -v "$tool" >/dev/null || { echo "$0 needs $tool" >&2; exit 1; }
+  done
+  [ -f /usr/share/keyrings/debian-archive-keyring.gpg ] ||
+    { echo "$0 needs debian-archive-keyring" >&2; exit 1; }
+  [ "$(id -u)" -eq 0 ] || { echo "$0 needs root, for debootstrap and chroot" >&2; exit 1; }
+  for key in "build prerequisites" run "test prerequisites" test; do
+    marked "$key" >/dev/null
+  done
+  # However this script ends, unshare is killed with it, the namespace's
+  # first process with unshare, and every other process of the namespace
+  # with its first.
+  setpriv --pdeathsig KILL unshare --mount --propagation private --pid --fork --kill-child \
+    -- "$0" --inside &
+  trap 'exit 130' INT
+  trap 'exit 143' TERM
+  wait $!
+  exit
+fi
+
+# Each long step runs in the background, so that a signal ends the step at
+# once; the kernel then kills whatever the step left running.
+trap 'exit 130' INT
+trap 'exit 143' TERM
+mirror=$(apt-get indextargets --format '$(SITE)' 'Identifier: Packages' 'Release: bookworm' | head -n 1)
+[ -n "$mirror" ] || { echo "this machine's apt sources name no mirror for bookworm" >&2; exit 1; }
+
+mount -t tmpfs -o size=4g,mode=0755 bare-debian /mnt
+root=/mnt/root
+log=/mnt/log
+start=$SECONDS
+echo "== debootstrap --variant=minbase bookworm $mirror"
+debootstrap --variant=minbase --keyring=/usr/share/keyrings/debian-archive-keyring.gpg \
+  bookworm "$root" "$mirror" >"$log" 2>&1 &
+wait $! || { tail -n 30 "$log" >&2; exit 1; }
+echo "$((SECONDS - start)) s"
+mount -t proc proc "$root/proc"
+mkdir "$root/root/map-data-tool"
+git ls-files -z | tar --null -T - -c | tar -x -C "$root/root/map-data-tool"
+
+# Runs the README line KEY in the root, input from INPUT, as a login shell of
+# root on a new machine would, from the source's top folder, with nothing of
+# this environment; its output goes to the log, shown when it fails.
+readme_line() {
+  local command start=$SECONDS
+  command=$(marked "$1")
+  echo "== $1: $command"
+  env -i HOME=/root /usr/sbin/chroot "$root" /bin/bash -l -c "cd ~/map-data-tool && $command" \
+    <"$2" >"$log" 2>&1 &
+  wait $! || { tail -n 40 "$log" >&2; echo "the README's $1 line failed" >&2; exit 1; }
+  echo "$((SECONDS - start)) s"
+}
+
+readme_line "build prerequisites" /dev/null
+printf '3\n' >/mnt/answers
+readme_line run /mnt/answers
+tail -n 2 "$log"
+grep -qF "We're through! Awesome." "$log" || { echo "the run command gave no farewell" >&2; exit 1; }
+readme_line "test prerequisites" /dev/null
+readme_line test /dev/null
+grep -A 2 'tests passed' "$log"
+grep -q '^100% tests passed, 0 tests failed' "$log" || { cat "$log" >&2; exit 1; }
+echo "the root took $(df -m --output=used /mnt | tail -n 1 | tr -d ' ') MB of memory"
