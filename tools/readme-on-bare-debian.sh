@@ -54,6 +54,10 @@ trap 'exit 143' TERM
 mirror=$(apt-get indextargets --format '$(SITE)' 'Identifier: Packages' 'Release: bookworm' | head -n 1)
 [ -n "$mirror" ] || { echo "this machine's apt sources name no mirror for bookworm" >&2; exit 1; }
 
+# The list is taken before the tmpfs hides /mnt, in case the source is there:
+# relative names still reach it through the current folder.
+tracked=$(git -c core.quotePath=false ls-files)
+[ -n "$tracked" ] || { echo "git lists no tracked file to copy into the root" >&2; exit 1; }
 mount -t tmpfs -o size=4g,mode=0755 bare-debian /mnt
 root=/mnt/root
 log=/mnt/log
@@ -65,7 +69,7 @@ wait $! || { tail -n 30 "$log" >&2; exit 1; }
 echo "$((SECONDS - start)) s"
 mount -t proc proc "$root/proc"
 mkdir "$root/root/map-data-tool"
-git ls-files -z | tar --null -T - -c | tar -x -C "$root/root/map-data-tool"
+tar -c --verbatim-files-from -T - <<<"$tracked" | tar -x -C "$root/root/map-data-tool"
 
 # Runs the README line KEY in the root, input from INPUT, as a login shell of
 # root on a new machine would, from the source's top folder, with nothing of
