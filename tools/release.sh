@@ -3,8 +3,8 @@
 # platform afresh in build-release/, runs the Linux suite and the Windows
 # suite under Wine, and packs only once both have passed. Two runs from any
 # two clones of one commit give the same bytes: every time stamp is the last
-# commit's (SOURCE_DATE_EPOCH, kept if set), and neither the caller's umask,
-# time zone nor compiler flags reach the files. It installs nothing.
+# commit's (SOURCE_DATE_EPOCH, kept if set), and neither the caller's user,
+# umask, time zone nor compiler flags reach the files. It installs nothing.
 # Usage: tools/release.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -17,6 +17,7 @@ done <<'TOOLS'
 cmake cmake
 g++ g++
 gzip gzip
+fakeroot fakeroot
 sha256sum coreutils
 dpkg-shlibdeps dpkg-dev
 x86_64-w64-mingw32-g++ g++-mingw-w64-x86-64
@@ -72,8 +73,9 @@ if $web; then
 fi
 
 echo "== Packages"
-(cd build-release/linux && cpack -G DEB && cpack -G TGZ)
-(cd build-release/windows && cpack -G ZIP)
+# The archives' members belong to root, not to whoever packs them.
+(cd build-release/linux && fakeroot cpack -G DEB && fakeroot cpack -G TGZ)
+(cd build-release/windows && fakeroot cpack -G ZIP)
 downloads=(
   "build-release/linux/map-data-tool_${version}_amd64.deb"
   "build-release/linux/map-data-tool-${version}-Linux.tar.gz"
