@@ -4,13 +4,19 @@
 set(MAP_DATA_TOOL_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/${PROJECT_NAME})
 
 install(TARGETS map-data-tool RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES README.md packaging/copyright DESTINATION ${MAP_DATA_TOOL_DOC_DIR})
+# The doc folder's README is the user's part of README.md.
+file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/user-readme/README.md "${MAP_DATA_TOOL_USER_README}")
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/user-readme/README.md packaging/copyright
+  DESTINATION ${MAP_DATA_TOOL_DOC_DIR})
+# The man page's header names the version.
+configure_file(man/map-data-tool.1.in map-data-tool.1 @ONLY)
 
 # The man page and the changelog are installed compressed, as Debian wants
 # them: with the most compression and no time stamp, so that two builds of
 # the same source give the same bytes.
 find_program(GZIP_PROGRAM gzip)
 function(install_gzipped source destination)
+  get_filename_component(source ${source} ABSOLUTE)
   get_filename_component(name ${source} NAME)
   if(NOT GZIP_PROGRAM)
     install(FILES ${source} DESTINATION ${destination})
@@ -19,13 +25,13 @@ function(install_gzipped source destination)
   set(gzipped ${CMAKE_CURRENT_BINARY_DIR}/gzipped/${name}.gz)
   add_custom_command(OUTPUT ${gzipped}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/gzipped
-    COMMAND ${GZIP_PROGRAM} -9 -n -c ${CMAKE_CURRENT_SOURCE_DIR}/${source} > ${gzipped}
-    DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${source}
+    COMMAND ${GZIP_PROGRAM} -9 -n -c ${source} > ${gzipped}
+    DEPENDS ${source}
     VERBATIM)
   add_custom_target(gzip-${name} ALL DEPENDS ${gzipped})
   install(FILES ${gzipped} DESTINATION ${destination})
 endfunction()
-install_gzipped(man/map-data-tool.1 ${CMAKE_INSTALL_MANDIR}/man1)
+install_gzipped(${CMAKE_CURRENT_BINARY_DIR}/map-data-tool.1 ${CMAKE_INSTALL_MANDIR}/man1)
 install_gzipped(packaging/changelog ${MAP_DATA_TOOL_DOC_DIR})
 
 set(CPACK_GENERATOR DEB TGZ)

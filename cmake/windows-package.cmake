@@ -19,10 +19,9 @@ target_sources(map-data-tool PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/map-data-tool.r
 set_property(SOURCE ${CMAKE_CURRENT_BINARY_DIR}/map-data-tool.rc
   APPEND PROPERTY OBJECT_DEPENDS ${MANIFEST_FILE})
 
-file(READ README.md readme)
-string(REPLACE "\n" "\r\n" readme "${readme}")
+# The user's part of README.md, with Windows line ends.
+string(REPLACE "\n" "\r\n" readme "${MAP_DATA_TOOL_USER_README}")
 file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/README.txt "${readme}")
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS README.md)
 
 install(TARGETS map-data-tool RUNTIME DESTINATION .)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/README.txt DESTINATION .)

@@ -9,6 +9,9 @@
 // order made ("fseek 2 game.exe"), so that a test can pick the call to fail
 // from a good run. Calls on the console's streams are neither counted nor
 // failed: only streams this library saw opened are the tool's files.
+//
+// A tool built with _FORTIFY_SOURCE calls __fread_chk where its source says
+// fread; both count as fread.
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -25,6 +28,8 @@ namespace {
 using FopenFunction = std::FILE *(*)(const char *, const char *);
 using FseekFunction = int (*)(std::FILE *, long, int);
 using FreadFunction = std::size_t (*)(void *, std::size_t, std::size_t, std::FILE *);
+using FreadCheckedFunction = std::size_t (*)(void *, std::size_t, std::size_t, std::size_t,
+                                             std::FILE *);
 using FwriteFunction = std::size_t (*)(const void *, std::size_t, std::size_t, std::FILE *);
 using StreamFunction = int (*)(std::FILE *);
 using CallocFunction = void *(*)(std::size_t, std::size_t);
@@ -33,6 +38,7 @@ using FreeFunction = void (*)(void *);
 FopenFunction realFopen;
 FseekFunction realFseek;
 FreadFunction realFread;
+FreadCheckedFunction realFreadChecked;
 FwriteFunction realFwrite;
 StreamFunction realFflush;
 StreamFunction realFclose;
@@ -106,6 +112,7 @@ void resolveAll()
     realFopen = reinterpret_cast<FopenFunction>(resolve("fopen"));
     realFseek = reinterpret_cast<FseekFunction>(resolve("fseek"));
     realFread = reinterpret_cast<FreadFunction>(resolve("fread"));
+    realFreadChecked = reinterpret_cast<FreadCheckedFunction>(resolve("__fread_chk"));
     realFwrite = reinterpret_cast<FwriteFunction>(resolve("fwrite"));
     realFflush = reinterpret_cast<StreamFunction>(resolve("fflush"));
     realFclose = reinterpret_cast<StreamFunction>(resolve("fclose"));
@@ -230,6 +237,18 @@ std::size_t fread(void *buffer, std::size_t size, std::size_t count, std::FILE *
         return realFread(buffer, size, count / 2, stream);
     }
     return realFread(buffer, size, count, stream);
+}
+
+// The same for the fortified fread, which also knows the buffer's size.
+std::size_t __fread_chk(void *buffer, std::size_t bufferBytes, std::size_t size, std::size_t count,
+                        std::FILE *stream)
+{
+    const OpenFile *file = trackedFile(stream);
+    if (file != nullptr && countCall("fread", file->name)) {
+        errno = EIO;
+        return realFreadChecked(buffer, bufferBytes, size, count / 2, stream);
+    }
+    return realFreadChecked(buffer, bufferBytes, size, count, stream);
 }
 
 // A torn write: the first half reaches the file, the rest never does.

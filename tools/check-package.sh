@@ -2,7 +2,7 @@
 # Unpacks the Debian package into a scratch folder (the machine itself is not
 # changed), checks its layout, and has the unpacked tool copy a table from a
 # PC file into a Mac file, comparing the result byte for byte.
-# Usage: tools/check-package.sh build/map-data-tool_1.0.0_amd64.deb
+# Usage: tools/check-package.sh build/map-data-tool_VERSION_amd64.deb
 set -euo pipefail
 command -v dpkg-deb >/dev/null || { echo "$0 needs dpkg-deb (Debian: dpkg)" >&2; exit 1; }
 deb=$(realpath "$1")
@@ -17,6 +17,15 @@ for file in usr/bin/map-data-tool usr/share/man/man1/map-data-tool.1.gz \
     exit 1
   fi
 done
+
+# The doc folder's README is the user's part of README.md: every line
+# before the section on building.
+readme=$(dirname "$(realpath "$0")")/../README.md
+users=$(awk '/^## Building from source$/ { exit } { print }' "$readme")
+if ! cmp -s <(printf '%s\n' "$users") "$scratch/root/usr/share/doc/map-data-tool/README.md"; then
+  echo "the package's README is not the user's part of README.md" >&2
+  exit 1
+fi
 
 # Fixtures whose every record differs: the PC file reaches past its
 # original table, the Mac file past its table.

@@ -1,10 +1,15 @@
 #!/usr/bin/python3
 """Reads the version resource and the manifest back from the built .exe
-(with Debian's python3-pefile) and checks the ZIP's listing and its README:
+(with Debian's python3-pefile) and checks the ZIP's listing and its README,
+the user's part of README.md:
 what Windows shows in the file's Properties, that it never asks for
-elevation, and that the README opens as text.
+elevation, and that the README opens as text. Also checks the hardening:
+ASLR with high entropy and DEP, no debug info, the stack protector's and
+the fortified calls' failure texts linked in, and, with SOURCE_DATE_EPOCH
+set, that time stamp as the link time.
 Usage: check-windows-package.py EXE ZIP VERSION README.md"""
 
+import os
 import re
 import sys
 import zipfile
@@ -43,6 +48,29 @@ if fixed is None or (fixed.FileVersionMS, fixed.FileVersionLS) != packed:
 if fixed is None or (fixed.ProductVersionMS, fixed.ProductVersionLS) != packed:
     problems.append("the binary product version is not " + ".".join(map(str, numbers)))
 
+characteristics = exe.OPTIONAL_HEADER.DllCharacteristics
+flags = [name for name in ("DYNAMIC_BASE", "HIGH_ENTROPY_VA", "NX_COMPAT")
+         if characteristics & pefile.DLL_CHARACTERISTICS["IMAGE_DLLCHARACTERISTICS_" + name]]
+for name in ("DYNAMIC_BASE", "HIGH_ENTROPY_VA", "NX_COMPAT"):
+    if name not in flags:
+        problems.append(f"{name} is not set")
+sections = [section.Name.rstrip(b"\0").decode() for section in exe.sections]
+debug_sections = [name for name in sections if name.startswith((".debug", ".zdebug"))]
+if debug_sections or hasattr(exe, "DIRECTORY_ENTRY_DEBUG"):
+    problems.append(f"debug info is left: {debug_sections or 'a debug directory'}")
+with open(exe_path, "rb") as binary:
+    image = binary.read()
+for text, guard in [(b"*** stack smashing detected ***", "stack protector"),
+                    (b"*** buffer overflow detected ***", "fortified calls")]:
+    if text not in image:
+        problems.append(f"no {guard}: {text.decode()!r} is not in it")
+link_time = exe.FILE_HEADER.TimeDateStamp
+if "SOURCE_DATE_EPOCH" in os.environ and link_time != int(os.environ["SOURCE_DATE_EPOCH"]):
+    problems.append(f"the link time is {link_time}, not SOURCE_DATE_EPOCH")
+dlls = sorted(entry.dll.decode() for entry in getattr(exe, "DIRECTORY_ENTRY_IMPORT", []))
+print(f"{exe_path}: {len(image)} bytes, {' '.join(flags)}, sections {' '.join(sections)}, "
+      f"link time {link_time}, needs {' '.join(dlls)}")
+
 manifest = None
 for kind in exe.DIRECTORY_ENTRY_RESOURCE.entries:
     if kind.id == pefile.RESOURCE_TYPE["RT_MANIFEST"]:
@@ -72,8 +100,13 @@ with zipfile.ZipFile(zip_path) as package:
     else:
         readme = package.read(folder + "README.txt")
         with open(readme_path, "rb") as source:
-            if readme != source.read().replace(b"\n", b"\r\n"):
-                problems.append("README.txt is not README.md with CR LF line ends")
+            text = source.read()
+        # The user's part: every line before the section on building.
+        users, building, _ = text.partition(b"\n## Building from source\n")
+        if not building:
+            problems.append("README.md has no section on building from source")
+        elif readme != (users.rstrip(b"\n") + b"\n").replace(b"\n", b"\r\n"):
+            problems.append("README.txt is not the user's part of README.md with CR LF line ends")
 
 for problem in problems:
     print(f"{exe_path}: {problem}", file=sys.stderr)

@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# Makes the downloads into dist/ with a SHA256SUMS over them: builds every
+# platform afresh in build-release/, runs the Linux suite and the Windows
+# suite under Wine, and packs only once both have passed. Two runs from any
+# two clones of one commit give the same bytes: every time stamp is the last
+# commit's (SOURCE_DATE_EPOCH, kept if set), and neither the caller's user,
+# umask, time zone nor compiler flags reach the files. It installs nothing.
+# Usage: tools/release.sh
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+# Each tool the release needs, and the Debian package that brings it.
+missing=()
+while read -r tool package; do
+  command -v "$tool" >/dev/null || missing+=("$tool (apt-get install $package)")
+done <<'TOOLS'
+cmake cmake
+g++ g++
+gzip gzip
+fakeroot fakeroot
+sha256sum coreutils
+dpkg-shlibdeps dpkg-dev
+x86_64-w64-mingw32-g++ g++-mingw-w64-x86-64
+x86_64-w64-mingw32-windres binutils-mingw-w64-x86-64
+/usr/lib/wine/wine64 wine64
+setarch util-linux
+TOOLS
+[ -f /usr/include/gtest/gtest.h ] || missing+=("GoogleTest (apt-get install libgtest-dev)")
+has_preset() { cmake --list-presets="$1" 2>/dev/null | grep -q "^  \"$2\""; }
+web=false
+if has_preset configure web; then
+  web=true
+  command -v em++ >/dev/null || missing+=("em++ (apt-get install emscripten)")
+fi
+if [ ${#missing[@]} -gt 0 ]; then
+  printf 'tools/release.sh needs:\n' >&2
+  printf '  %s\n' "${missing[@]}" >&2
+  exit 1
+fi
+
+if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
+  if command -v git >/dev/null && [ "$(git rev-parse --show-toplevel 2>/dev/null)" = "$PWD" ]; then
+    SOURCE_DATE_EPOCH=$(git log -1 --format=%ct)
+    if [ -n "$(git status --porcelain)" ]; then
+      echo "tools/release.sh: the downloads hold changes not committed yet" >&2
+    fi
+  else
+    # A source without its history: the date of the latest changelog entry.
+    SOURCE_DATE_EPOCH=$(date -d "$(sed -n 's/^ -- .*>  //p' packaging/changelog | head -n 1)" +%s)
+  fi
+fi
+export SOURCE_DATE_EPOCH
+umask 022
+export TZ=UTC  # ZIP members carry local times
+unset CFLAGS CXXFLAGS CPPFLAGS LDFLAGS
+
+jobs=$(nproc)
+rm -rf build-release dist
+echo "== Linux build and tests"
+cmake --preset release && cmake --build --preset release -j "$jobs" && ctest --preset release -j "$jobs"
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build-release/linux/CMakeCache.txt)
+
+echo "== Windows build and its tests under Wine"
+cmake --preset release-windows && cmake --build --preset release-windows -j "$jobs"
+cmake --preset release-wine-tests && cmake --build --preset release-wine-tests -j "$jobs"
+ctest --preset release-windows -j "$jobs"
+
+if $web; then
+  echo "== Web edition build and tests"
+  rm -rf build-web
+  cmake --preset web && cmake --build --preset web -j "$jobs"
+  if has_preset test web; then ctest --preset web; fi
+fi
+
+echo "== Packages"
+# The archives' members belong to root, not to whoever packs them.
+(cd build-release/linux && fakeroot cpack -G DEB && fakeroot cpack -G TGZ)
+(cd build-release/windows && fakeroot cpack -G ZIP)
+downloads=(
+  "build-release/linux/map-data-tool_${version}_amd64.deb"
+  "build-release/linux/map-data-tool-${version}-Linux.tar.gz"
+  "build-release/windows/map-data-tool-${version}-win64.zip"
+)
+if $web; then downloads+=("build-web/map-data-tool-${version}-web.zip"); fi
+
+mkdir dist
+cp "${downloads[@]}" dist/
+cd dist
+sha256sum -- "${downloads[@]##*/}" >SHA256SUMS
+sha256sum --check --quiet SHA256SUMS
+echo "== dist/, made at $(date -u -d "@$SOURCE_DATE_EPOCH" '+%Y-%m-%d %H:%M:%S UTC') (SOURCE_DATE_EPOCH=$SOURCE_DATE_EPOCH)"
+cat SHA256SUMS
