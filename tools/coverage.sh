@@ -15,7 +15,7 @@ ctest --test-dir "$build" >/dev/null
 report=$build/coverage-report
 rm -rf "$report" && mkdir -p "$report"
 cd "$report"
-objects=$build/CMakeFiles/map-data-tool.dir
+objects=$build/CMakeFiles/map-data-tool-objects.dir
 for source in $(cd "$top" && git ls-files 'src/*.cpp'); do
   gcov -b "$objects/$source.gcda" 2>/dev/null |
     awk -v file="$source" '
