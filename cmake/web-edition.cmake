@@ -23,7 +23,7 @@ add_executable(map-data-tool-page)
 target_link_libraries(map-data-tool-page PRIVATE map-data-tool-objects)
 target_link_options(map-data-tool-page PRIVATE
   -sENVIRONMENT=web -sMODULARIZE=1 -sEXPORT_NAME=createMapDataTool
-  -sASYNCIFY=1 "-sASYNCIFY_IMPORTS=['fd_read']" -sINVOKE_RUN=0 -sEXIT_RUNTIME=0
+  -sASYNCIFY=1 "-sASYNCIFY_IMPORTS=['wasi_snapshot_preview1.fd_read']" -sINVOKE_RUN=0 -sEXIT_RUNTIME=0
   "-sEXPORTED_FUNCTIONS=['_main']" "-sEXPORTED_RUNTIME_METHODS=['ccall','FS']"
   -sFORCE_FILESYSTEM=1 -sALLOW_MEMORY_GROWTH=0 -sDYNAMIC_EXECUTION=0
   --js-library ${web_source}/console-streams.js)

@@ -115,6 +115,9 @@
     link.click();
     link.remove();
     setTimeout(() => URL.revokeObjectURL(link.href), 60000);
+    if (running) {
+      answer.focus();
+    }
   }
 
   // Lists the folder, and offers each file whose bytes changed.
@@ -143,8 +146,9 @@
       return;
     }
     const note = document.createElement("p");
-    note.textContent = (changed.length === 1 ? changed[0] + " has changed." :
-      changed.join(", ") + " have changed.") + " Save it under its own name to keep the change:";
+    note.textContent = changed.length === 1 ?
+      changed[0] + " has changed. Save it under its own name to keep the change:" :
+      changed.join(", ") + " have changed. Save each under its own name to keep the changes:";
     const list = document.createElement("ul");
     for (const name of changed) {
       const item = document.createElement("li");
