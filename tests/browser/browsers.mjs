@@ -37,6 +37,7 @@ async function puppeteerBrowser(kind) {
     type: (text) => page.keyboard.type(text),
     enter: () => page.keyboard.press('Enter'),
     click: (selector) => page.click(selector),
+    resize: (width, height) => page.setViewport({ width, height }),
     screenshot: (path) => page.screenshot({ path, fullPage: true }),
     close: () => browser.close(),
   };
@@ -85,6 +86,7 @@ async function webkitBrowser() {
     },
     enter: async () => (await focused()).sendKeys(Key.ENTER),
     click: async (selector) => (await driver.findElement({ css: selector })).click(),
+    resize: (width, height) => driver.manage().window().setRect({ width, height }),
     screenshot: async (path) => {
       const { writeFile } = await import('node:fs/promises');
       await writeFile(path, Buffer.from(await driver.takeScreenshot(), 'base64'));

@@ -227,7 +227,7 @@ cases.push(['from file://: PC to Mac typed key by key, then start again and Mac 
     check(state.output === linux.outputs[0], 'the first session prints what the Linux tool prints',
       JSON.stringify(state.output.slice(-200)));
     check(state.focused === 'start-again', 'the focus moves to Start again', state.focused);
-    await browser.click('#start-again');
+    await browser.enter();
     state = await waitFor(browser, (s) => !s.ended && atPrompt(0)(s), 'the second session');
     check(state.focused === 'answer', 'the answer field has the focus in the second session', state.focused);
     await typeAnswers(browser, [second.trim()]);
@@ -294,6 +294,61 @@ cases.push(['a missing file: the message, the notice, the menu goes on, nothing 
     check(state.output === linux.outputs[0], 'the tool prints what the Linux tool prints');
     check(state.offered.length === 0, 'nothing is offered for saving', state.offered);
     check(state.changes === 'No file has changed yet.', 'the page says nothing changed', state.changes);
+  }]);
+
+// The contrast ratio of each kind of text on its background, as WCAG
+// computes it, and whether the page scrolls sideways.
+const LOOKS = `() => {
+  const rgb = (text) => text.match(/[\\d.]+/g).slice(0, 3).map(Number);
+  const luminance = (color) => {
+    const [r, g, b] = rgb(color).map((v) => {
+      const c = v / 255;
+      return c <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4;
+    });
+    return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+  };
+  const background = (element) => {
+    for (let e = element; e; e = e.parentElement) {
+      const color = getComputedStyle(e).backgroundColor;
+      if (!/rgba\\(.*, 0\\)|transparent/.test(color)) return color;
+    }
+    return 'rgb(255, 255, 255)';
+  };
+  const ratio = (element) => {
+    const [a, b] = [luminance(getComputedStyle(element).color), luminance(background(element))];
+    return (Math.max(a, b) + 0.05) / (Math.min(a, b) + 0.05);
+  };
+  const echo = document.querySelector('#transcript .echo');
+  return {
+    contrast: {
+      text: ratio(document.querySelector('main p')),
+      console: ratio(document.getElementById('transcript')),
+      answer: ratio(document.getElementById('answer')),
+      echo: echo ? ratio(echo) : 0,
+      button: ratio(document.getElementById('add-files')),
+    },
+    sideways: document.documentElement.scrollWidth > document.documentElement.clientWidth,
+  };
+}`;
+
+cases.push(['text contrast, and a narrow window (as at 400% zoom) without sideways scrolling',
+  async (browser, urls) => {
+    await openPage(browser, urls.file);
+    await dropFiles(browser, [GAME, DATA]);
+    await typeAnswers(browser, ['1 a-name-of-thirty-characters.exe']);
+    await waitFor(browser, atPrompt(0), 'the Mac prompt');
+    let looks = await browser.run(LOOKS);
+    console.log('    contrast: ' + Object.entries(looks.contrast)
+      .map(([what, ratio]) => `${what} ${ratio.toFixed(1)}:1`).join(', '));
+    for (const [what, ratio] of Object.entries(looks.contrast)) {
+      check(ratio >= 4.5, `the ${what} has a contrast of at least 4.5:1`, ratio.toFixed(2));
+    }
+    check(!looks.sideways, 'the page does not scroll sideways');
+    await browser.resize(320, 640);
+    await new Promise((resolve) => setTimeout(resolve, 200));
+    looks = await browser.run(LOOKS);
+    check(!looks.sideways, 'the page does not scroll sideways 320 pixels wide');
+    await browser.screenshot(path.join(options.out, `${options.browser}-narrow.png`));
   }]);
 
 // A static server of the page's folder on 127.0.0.1, keeping a log.
