@@ -38,6 +38,10 @@ async function puppeteerBrowser(kind) {
     enter: () => page.keyboard.press('Enter'),
     click: (selector) => page.click(selector),
     resize: (width, height) => page.setViewport({ width, height }),
+    pickFiles: async (button, paths) => {
+      const [chooser] = await Promise.all([page.waitForFileChooser(), page.click(button)]);
+      await chooser.accept(paths);
+    },
     screenshot: (path) => page.screenshot({ path, fullPage: true }),
     close: () => browser.close(),
   };
@@ -87,6 +91,7 @@ async function webkitBrowser() {
     enter: async () => (await focused()).sendKeys(Key.ENTER),
     click: async (selector) => (await driver.findElement({ css: selector })).click(),
     resize: (width, height) => driver.manage().window().setRect({ width, height }),
+    pickFiles: null,  // WebKit's driver cannot answer a file chooser
     screenshot: async (path) => {
       const { writeFile } = await import('node:fs/promises');
       await writeFile(path, Buffer.from(await driver.takeScreenshot(), 'base64'));

@@ -279,6 +279,35 @@ cases.push(['one line typed ahead copies from a 64 MB PC file',
     checkSaved(await savedFile(browser, 'data.bin'), 'data.bin', linux.after['data.bin']);
   }]);
 
+cases.push(['files picked with the Add files button',
+  async (browser, urls) => {
+    if (!browser.pickFiles) {
+      console.log('    skipped: this browser\'s driver cannot answer a file chooser');
+      return;
+    }
+    const input = '2 game.exe data.bin 2 3\n';
+    const linux = linuxRun([GAME, DATA], [input]);
+    const folder = mkdtempSync(path.join(os.tmpdir(), 'map-data-tool-picked-'));
+    try {
+      for (const file of [GAME, DATA]) {
+        writeFileSync(path.join(folder, file.name), fixtureBytes(file.size, file.seed));
+      }
+      await openPage(browser, urls.file);
+      await browser.pickFiles('#add-files', [GAME, DATA].map((file) => path.join(folder, file.name)));
+      // The page reads the files after the choice: they must stay till then.
+      const state = await waitFor(browser, (s) => s.folder.length === 2, 'the picked files in the listing');
+      check(JSON.stringify(state.folder) === '[["data.bin","1,400,000"],["game.exe","700,000"]]',
+        'both files are listed with their sizes', JSON.stringify(state.folder));
+    } finally {
+      rmSync(folder, { recursive: true, force: true });
+    }
+    await typeAnswers(browser, [input.trim()]);
+    const state = await waitFor(browser, (s) => s.ended, 'the end of the session');
+    check(state.output === linux.outputs[0], 'the tool prints what the Linux tool prints');
+    check(JSON.stringify(state.offered) === '["game.exe"]', 'only the PC file is offered', state.offered);
+    checkSaved(await savedFile(browser, 'game.exe'), 'game.exe', linux.after['game.exe']);
+  }]);
+
 cases.push(['a missing file: the message, the notice, the menu goes on, nothing is offered',
   async (browser, urls) => {
     const input = '1\nnone.exe\ndata.bin\n3\n';
