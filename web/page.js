@@ -224,7 +224,7 @@
   // Pasted lines are sent as if typed one by one; the last, unfinished one
   // stays for editing.
   answer.addEventListener("paste", (event) => {
-    const text = event.clipboardData ? event.clipboardData.getData("text") : "";
+    const text = event.clipboardData ? event.clipboardData.getData("text/plain") : "";
     if (!/[\r\n]/.test(text) || !running) {
       return;
     }

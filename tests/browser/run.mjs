@@ -308,6 +308,41 @@ cases.push(['files picked with the Add files button',
     checkSaved(await savedFile(browser, 'game.exe'), 'game.exe', linux.after['game.exe']);
   }]);
 
+const PASTE = `(text) => {
+  const transfer = new DataTransfer();
+  transfer.setData('text/plain', text);
+  document.activeElement.dispatchEvent(new ClipboardEvent('paste',
+    { clipboardData: transfer, bubbles: true, cancelable: true }));
+  return document.activeElement.value;
+}`;
+
+// Firefox gives a paste event made by a script an empty clipboard.
+const SYNTHETIC_PASTE_CARRIES_TEXT = `() => {
+  const transfer = new DataTransfer();
+  transfer.setData('text/plain', 'x');
+  return new ClipboardEvent('paste', { clipboardData: transfer }).clipboardData.getData('text/plain') === 'x';
+}`;
+
+cases.push(['lines pasted at once are sent one by one, the unfinished last one kept for editing',
+  async (browser, urls) => {
+    const input = '1 game.exe\ndata.bin 1\n3\n';
+    const linux = linuxRun([GAME, DATA], [input]);
+    await openPage(browser, urls.file);
+    if (!await browser.run(SYNTHETIC_PASTE_CARRIES_TEXT)) {
+      console.log('    skipped: a paste made by a script carries no text in this browser');
+      return;
+    }
+    await dropFiles(browser, [GAME, DATA]);
+    const left = await browser.run(PASTE, '1 game.exe\r\ndata.bin 1\n3');
+    check(left === '3', 'the unfinished line stays in the answer field', left);
+    let state = await waitFor(browser, (s) => s.transcript.includes('data.bin 1\n'), 'the pasted lines');
+    check(state.transcript.includes('? 1 game.exe\n'), 'the first pasted line is echoed at the prompt');
+    await browser.enter();
+    state = await waitFor(browser, (s) => s.ended, 'the end of the session');
+    check(state.output === linux.outputs[0], 'the tool prints what the Linux tool prints');
+    checkSaved(await savedFile(browser, 'data.bin'), 'data.bin', linux.after['data.bin']);
+  }]);
+
 cases.push(['a missing file: the message, the notice, the menu goes on, nothing is offered',
   async (browser, urls) => {
     const input = '1\nnone.exe\ndata.bin\n3\n';
