@@ -30,6 +30,12 @@ async function puppeteerBrowser(kind) {
   page.on('request', (request) => requests.push(request.url()));
   const errors = [];
   page.on('pageerror', (error) => errors.push(String(error)));
+  // A refusal by the page's Content-Security-Policy shows as an error here.
+  page.on('console', (message) => {
+    if (message.type() === 'error') {
+      errors.push(message.text());
+    }
+  });
   return {
     requests, errors,
     goto: (url) => page.goto(url),
