@@ -33,15 +33,16 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Cla
       list(APPEND hardening_options ${flag})
     endif()
   endforeach()
-  target_compile_options(map-data-tool PRIVATE ${hardening_options}
+  target_compile_options(map-data-tool-objects PRIVATE ${hardening_options}
     # Some compilers define a level of their own; ours replaces it.
     "$<${optimised}:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=3>")
   include(CheckPIESupported)
   check_pie_supported(LANGUAGES CXX)
-  set_target_properties(map-data-tool PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  set_target_properties(map-data-tool-objects map-data-tool PROPERTIES
+    POSITION_INDEPENDENT_CODE ON)
   target_link_options(map-data-tool PRIVATE -Wl,-z,relro -Wl,-z,now)
 elseif(MINGW)
-  target_compile_options(map-data-tool PRIVATE -fstack-protector-strong
+  target_compile_options(map-data-tool-objects PRIVATE -fstack-protector-strong
     "$<${optimised}:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=2>")
   target_link_options(map-data-tool PRIVATE -fstack-protector-strong "$<${optimised}:-s>")
 endif()

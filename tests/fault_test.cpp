@@ -230,6 +230,9 @@ TEST(FilesReleased, ManyFailedTransfersLeaveRoomForAGoodOne)
     if (toolSetting().windowsConsole) {
         GTEST_SKIP() << "a limit on open files is a POSIX setting";
     }
+    if (toolSetting().underNode) {
+        GTEST_SKIP() << "Node.js cannot start with six open files: its event loop needs more";
+    }
     const Attempt failing[] = {
         {"1 nothing.exe data.bin", THANKS + NAMES + PC_OPEN_FAILED},
         {"2 game.exe nothing.bin", THANKS + NAMES + MAC_OPEN_FAILED},

@@ -17,6 +17,7 @@ int main(int argc, char **argv)
     setting.windowsConsole = TOOL_UNDER_TEST_WINDOWS_CONSOLE;
     setting.pauseText = TOOL_UNDER_TEST_PAUSE_TEXT;
     setting.faultLibrary = TOOL_UNDER_TEST_FAULT_LIBRARY;
+    setting.underNode = TOOL_UNDER_TEST_UNDER_NODE;
     for (const char *nameAndValue : std::vector<const char *>(TOOL_UNDER_TEST_ENVIRONMENT)) {
         const std::string text = nameAndValue;
         const std::size_t equals = text.find('=');

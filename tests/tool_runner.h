@@ -17,6 +17,7 @@ struct ToolSetting {
     bool windowsConsole = false;       ///< line ends come out as CR LF
     std::string pauseText;             ///< what the final pause prints
     bool faultLibrary = false;         ///< the tool runs with the fault library preloaded
+    bool underNode = false;            ///< the tool is WebAssembly, run by Node.js
 };
 
 /// The setting given on the test program's command line.

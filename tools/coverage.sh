@@ -20,7 +20,7 @@ ctest --test-dir "$build" --no-tests=error >/dev/null
 report=$build/coverage-report
 rm -rf "$report" && mkdir -p "$report"
 cd "$report"
-objects=$build/CMakeFiles/map-data-tool.dir
+objects=$build/CMakeFiles/map-data-tool-objects.dir
 for source in $sources; do
   measured=$(gcov -b "$objects/$source.gcda" 2>/dev/null |
     awk -v file="$source" '

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Makes the downloads into dist/ with a SHA256SUMS over them: builds every
-# platform afresh in build-release/, runs the Linux suite and the Windows
-# suite under Wine, and packs only once both have passed. Two runs from any
+# platform afresh in build-release/ (and the web edition in build-web/), runs
+# the Linux suite, the Windows suite under Wine and the web edition's suite
+# and browser tests, and packs only once all have passed. Two runs from any
 # two clones of one commit give the same bytes: every time stamp is the last
 # commit's (SOURCE_DATE_EPOCH, kept if set), and neither the caller's user,
 # umask, time zone nor compiler flags reach the files. It installs nothing.
@@ -30,7 +31,18 @@ has_preset() { cmake --list-presets="$1" 2>/dev/null | grep -q "^  \"$2\""; }
 web=false
 if has_preset configure web; then
   web=true
-  command -v em++ >/dev/null || missing+=("em++ (apt-get install emscripten)")
+  while read -r tool package; do
+    command -v "$tool" >/dev/null || missing+=("$tool (apt-get install $package)")
+  done <<'TOOLS'
+em++ emscripten
+node nodejs
+chromium chromium
+firefox-esr firefox-esr
+WebKitWebDriver webkit2gtk-driver
+xvfb-run xvfb
+TOOLS
+  [ -d tests/browser/node_modules ] ||
+    missing+=("the browser tests' packages (cd tests/browser && npm ci)")
 fi
 if [ ${#missing[@]} -gt 0 ]; then
   printf 'tools/release.sh needs:\n' >&2
@@ -67,9 +79,11 @@ ctest --preset release-windows -j "$jobs"
 
 if $web; then
   echo "== Web edition build and tests"
-  rm -rf build-web
+  rm -rf build-web build-web-tests
   cmake --preset web && cmake --build --preset web -j "$jobs"
-  if has_preset test web; then ctest --preset web; fi
+  # The suite against the tool under Node.js, and the page in three browsers.
+  cmake --preset web-tests && cmake --build --preset web-tests -j "$jobs"
+  ctest --preset web
 fi
 
 echo "== Packages"

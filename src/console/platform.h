@@ -17,7 +17,8 @@ std::FILE *openTypedName(const char *name, const char *mode);
 
 /// On Windows, waits for a key press, so that a console window that closes
 /// with the program stays open until its text has been read. Elsewhere the
-/// terminal stays, and there is nothing to wait for.
+/// terminal stays, as does the web edition's page, and there is nothing to
+/// wait for.
 void pauseBeforeExit();
 
 #endif

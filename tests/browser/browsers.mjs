@@ -1,0 +1,124 @@
+// Starts one headless browser and drives a page in it, the same few ways in
+// each: Chromium and Firefox through puppeteer-core (Firefox over WebDriver
+// BiDi), WebKit through its WebDriver and selenium-webdriver. No browser is
+// downloaded: each is the system's own.
+
+import { spawn } from 'node:child_process';
+import net from 'node:net';
+import puppeteer from 'puppeteer-core';
+import { Builder, Capabilities, Key } from 'selenium-webdriver';
+
+const CHROMIUM = '/usr/bin/chromium';
+const FIREFOX = '/usr/bin/firefox-esr';
+const WEBKIT_DRIVER = '/usr/bin/WebKitWebDriver';
+const MINIBROWSER = '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser';
+
+// `source` is a function's text; it runs in the page with `args` and its
+// result (a promise's too) comes back.
+function callText(source, args) {
+  return `(${source}).apply(null, ${JSON.stringify(args)})`;
+}
+
+async function puppeteerBrowser(kind) {
+  // The sandbox needs user namespaces, which root in a container lacks.
+  const asRoot = process.getuid && process.getuid() === 0;
+  const browser = await puppeteer.launch(kind === 'firefox'
+    ? { browser: 'firefox', executablePath: FIREFOX, headless: true }
+    : { executablePath: CHROMIUM, headless: true, args: asRoot ? ['--no-sandbox'] : [] });
+  const page = await browser.newPage();
+  const requests = [];
+  page.on('request', (request) => requests.push(request.url()));
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(String(error)));
+  // A refusal by the page's Content-Security-Policy shows as an error here.
+  page.on('console', (message) => {
+    if (message.type() === 'error') {
+      errors.push(message.text());
+    }
+  });
+  return {
+    requests, errors,
+    goto: (url) => page.goto(url),
+    run: (source, ...args) => page.evaluate(callText(source, args)),
+    type: (text) => page.keyboard.type(text),
+    enter: () => page.keyboard.press('Enter'),
+    click: (selector) => page.click(selector),
+    resize: (width, height) => page.setViewport({ width, height }),
+    pickFiles: async (button, paths) => {
+      const [chooser] = await Promise.all([page.waitForFileChooser(), page.click(button)]);
+      await chooser.accept(paths);
+    },
+    screenshot: (path) => page.screenshot({ path, fullPage: true }),
+    close: () => browser.close(),
+  };
+}
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = net.createServer();
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+    server.on('error', reject);
+  });
+}
+
+async function webkitBrowser() {
+  const port = await freePort();
+  const driverProcess = spawn(WEBKIT_DRIVER, [`--port=${port}`], { stdio: 'ignore' });
+  const capabilities = new Capabilities();
+  capabilities.set('browserName', 'MiniBrowser');
+  capabilities.set('webkitgtk:browserOptions', { binary: MINIBROWSER, args: ['--automation'] });
+  let driver = null;
+  for (let attempt = 0; driver === null; attempt++) {
+    try {
+      driver = await new Builder().usingServer(`http://127.0.0.1:${port}`)
+        .withCapabilities(capabilities).build();
+    } catch (error) {
+      if (attempt === 50) {
+        driverProcess.kill();
+        throw error;
+      }
+      await new Promise((resolve) => setTimeout(resolve, 200));
+    }
+  }
+  const focused = () => driver.switchTo().activeElement();
+  return {
+    requests: null,  // WebKit's driver reports none; the server's log does
+    errors: [],
+    goto: (url) => driver.get(url),
+    run: (source, ...args) => driver.executeScript(`return ${callText(source, args)}`),
+    type: async (text) => {
+      for (const key of text) {
+        await (await focused()).sendKeys(key);
+      }
+    },
+    enter: async () => (await focused()).sendKeys(Key.ENTER),
+    click: async (selector) => (await driver.findElement({ css: selector })).click(),
+    resize: (width, height) => driver.manage().window().setRect({ width, height }),
+    pickFiles: null,  // WebKit's driver cannot answer a file chooser
+    screenshot: async (path) => {
+      const { writeFile } = await import('node:fs/promises');
+      await writeFile(path, Buffer.from(await driver.takeScreenshot(), 'base64'));
+    },
+    close: async () => {
+      try {
+        await driver.quit();
+      } finally {
+        driverProcess.kill();
+      }
+    },
+  };
+}
+
+/// A started browser of `kind`: chromium, firefox or webkit.
+export function openBrowser(kind) {
+  if (kind === 'webkit') {
+    return webkitBrowser();
+  }
+  if (kind === 'chromium' || kind === 'firefox') {
+    return puppeteerBrowser(kind);
+  }
+  throw new Error(`no browser called ${kind}`);
+}
