@@ -10,11 +10,16 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-# Each tool the release needs, and the Debian package that brings it.
+# Notes each tool on standard input ("tool package" lines) that is missing,
+# with the Debian package that brings it.
 missing=()
-while read -r tool package; do
-  command -v "$tool" >/dev/null || missing+=("$tool (apt-get install $package)")
-done <<'TOOLS'
+need_tools() {
+  local tool package
+  while read -r tool package; do
+    command -v "$tool" >/dev/null || missing+=("$tool (apt-get install $package)")
+  done
+}
+need_tools <<'TOOLS'
 cmake cmake
 g++ g++
 gzip gzip
@@ -25,15 +30,6 @@ x86_64-w64-mingw32-g++ g++-mingw-w64-x86-64
 x86_64-w64-mingw32-windres binutils-mingw-w64-x86-64
 /usr/lib/wine/wine64 wine64
 setarch util-linux
-TOOLS
-[ -f /usr/include/gtest/gtest.h ] || missing+=("GoogleTest (apt-get install libgtest-dev)")
-has_preset() { cmake --list-presets="$1" 2>/dev/null | grep -q "^  \"$2\""; }
-web=false
-if has_preset configure web; then
-  web=true
-  while read -r tool package; do
-    command -v "$tool" >/dev/null || missing+=("$tool (apt-get install $package)")
-  done <<'TOOLS'
 em++ emscripten
 node nodejs
 chromium chromium
@@ -41,9 +37,9 @@ firefox-esr firefox-esr
 WebKitWebDriver webkit2gtk-driver
 xvfb-run xvfb
 TOOLS
-  [ -d tests/browser/node_modules ] ||
-    missing+=("the browser tests' packages (cd tests/browser && npm ci)")
-fi
+[ -f /usr/include/gtest/gtest.h ] || missing+=("GoogleTest (apt-get install libgtest-dev)")
+[ -d tests/browser/node_modules ] ||
+  missing+=("the browser tests' packages (cd tests/browser && npm ci)")
 if [ ${#missing[@]} -gt 0 ]; then
   printf 'tools/release.sh needs:\n' >&2
   printf '  %s\n' "${missing[@]}" >&2
@@ -77,14 +73,12 @@ cmake --preset release-windows && cmake --build --preset release-windows -j "$jo
 cmake --preset release-wine-tests && cmake --build --preset release-wine-tests -j "$jobs"
 ctest --preset release-windows -j "$jobs"
 
-if $web; then
-  echo "== Web edition build and tests"
-  rm -rf build-web build-web-tests
-  cmake --preset web && cmake --build --preset web -j "$jobs"
-  # The suite against the tool under Node.js, and the page in three browsers.
-  cmake --preset web-tests && cmake --build --preset web-tests -j "$jobs"
-  ctest --preset web
-fi
+echo "== Web edition build and tests"
+rm -rf build-web build-web-tests
+cmake --preset web && cmake --build --preset web -j "$jobs"
+# The suite against the tool under Node.js, and the page in three browsers.
+cmake --preset web-tests && cmake --build --preset web-tests -j "$jobs"
+ctest --preset web
 
 echo "== Packages"
 # The archives' members belong to root, not to whoever packs them.
@@ -94,8 +88,8 @@ downloads=(
   "build-release/linux/map-data-tool_${version}_amd64.deb"
   "build-release/linux/map-data-tool-${version}-Linux.tar.gz"
   "build-release/windows/map-data-tool-${version}-win64.zip"
+  "build-web/map-data-tool-${version}-web.zip"
 )
-if $web; then downloads+=("build-web/map-data-tool-${version}-web.zip"); fi
 
 mkdir dist
 cp "${downloads[@]}" dist/
