@@ -21,7 +21,9 @@
 #include <vector>
 
 #include "dialogue_texts.h"
+#include "run_checks.h"
 #include "standard_folder.h"
+#include "table_model.h"
 #include "tool_runner.h"
 
 namespace {
@@ -153,12 +155,12 @@ TEST(Console, TypedNameOutsideAsciiOpensItsFileAndThePauseWaitsForAKey)
         std::string shown;
         std::string typed;
     } steps[] = {
-        {BANNER + "\n\n" + PROMPT, "1\r"},
-        {"1\n\n" + THANKS + PC_NAME_PROMPT, "game.exe\r"},
+        {START, "1\r"},
+        {"1\n" + THANKS + PC_NAME_PROMPT, "game.exe\r"},
         {"game.exe\n" + MAC_NAME_PROMPT, ACCENTED_NAME + "\r"},
         {ACCENTED_NAME + "\n" + NAMES_TAKEN + VARIANT, "2\r"},
-        {"2\n\n\n" + PROMPT, "3\r"},
-        {"3\n\n" + FAREWELL + toolSetting().pauseText, ""},
+        {"2\n" + CYCLE, "3\r"},
+        {"3\n" + FAREWELL + toolSetting().pauseText, ""},
     };
     std::string screen;
     bool allShown = true;
@@ -190,7 +192,7 @@ TEST(Console, TypedNameOutsideAsciiOpensItsFileAndThePauseWaitsForAKey)
     removeScratchFolder(folder);
 
     EXPECT_EQ(status, 0) << "the tool did not end with status 0 after a key at the pause";
-    EXPECT_TRUE(after == expected) << "the files differ from what they should hold";
+    EXPECT_TRUE(sameFolder(after, expected));
 }
 
 }  // namespace

@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "dialogue_texts.h"
+#include "run_checks.h"
 #include "standard_folder.h"
+#include "table_model.h"
 #include "tool_runner.h"
 
 namespace {
@@ -212,17 +214,9 @@ TEST_P(Dialogue, PrintsTheDialogueAndChangesOnlyWhatItCopies)
         c.copies(expected);
     }
 
-    EXPECT_FALSE(run.timedOut);
-    EXPECT_EQ(run.exitStatus, 0);
-    EXPECT_EQ(run.errors, "");
-    EXPECT_EQ(run.leftBehind, "");
+    EXPECT_TRUE(cleanRun(run));
     EXPECT_EQ(run.output, consoleText(c.output) + toolSetting().pauseText);
-    ASSERT_EQ(after.size(), expected.size());
-    for (const auto &entry : expected) {
-        // Compared whole, but reported briefly: a megabyte of bytes helps nobody.
-        EXPECT_TRUE(after.count(entry.first) == 1 && after.at(entry.first) == entry.second)
-            << entry.first << " differs from what it should hold";
-    }
+    EXPECT_TRUE(sameFolder(after, expected));
 }
 
 std::string caseName(const testing::TestParamInfo<DialogueCase> &info)

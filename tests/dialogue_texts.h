@@ -2,7 +2,9 @@
 #define MAP_DATA_TOOL_TESTS_DIALOGUE_TEXTS_H
 
 // The tool's console texts as a Linux console shows them, in the pieces the
-// expected dialogues are put together from.
+// expected dialogues are put together from. The pieces are cut where the
+// tool waits for an answer: each that follows an answer starts with the
+// line end the tool prints after it.
 
 #include <string>
 
@@ -13,11 +15,13 @@ const std::string BANNER = "This is Quorvel's Map Data Tool. \n"
                            "2) Follow the prompts as they come up. Giving bad\n"
                            "input (like too long a string) will not end well.";
 const std::string PROMPT = "PC to Mac [1] or Mac to PC [2] or exit [3]? ";
-/// A menu cycle's prompt and the line end after its answer.
-const std::string CYCLE = "\n\n" + PROMPT + "\n";
-/// An invalid menu answer, the prompt again, and the line end after its answer.
-const std::string INVALID = "Sorry, Invalid entry! \n" + PROMPT + "\n\n";
-const std::string THANKS = "Thanks! \n";
+/// A menu cycle, up to its answer.
+const std::string CYCLE = "\n\n" + PROMPT;
+/// After an invalid menu answer, up to the next: the tool ends the prompt's
+/// line before it reads the answer.
+const std::string INVALID = "\nSorry, Invalid entry! \n" + PROMPT + "\n";
+/// After a menu answer that starts a transfer.
+const std::string THANKS = "\nThanks! \n";
 const std::string PC_NAME_PROMPT =
     "What is the name of the PC file (including the extension) \n--> ";
 const std::string MAC_NAME_PROMPT = "\nCool. Now the Mac one? \n--> ";
@@ -29,7 +33,8 @@ const std::string WRONG = "No. That's wrong.\n";
 /// Everything a transfer that runs to the end prints.
 const std::string COPIED = THANKS + NAMES + VARIANT;
 const std::string NOTICE = "I'm sorry things didn't work out. ";
-const std::string FAREWELL = "We're through! Awesome. \n";
+/// After the menu answer that exits.
+const std::string FAREWELL = "\nWe're through! Awesome. \n";
 /// The banner and the first cycle; the last cycle and the farewell.
 const std::string START = BANNER + CYCLE;
 const std::string END = CYCLE + FAREWELL;

@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "dialogue_texts.h"
+#include "run_checks.h"
 #include "standard_folder.h"
+#include "table_model.h"
 #include "tool_runner.h"
 
 namespace {
@@ -151,12 +153,16 @@ unsigned callNumber(const std::vector<std::string> &calls, const std::string &fu
     return found;
 }
 
-// Whether `after` is `before` but for the bytes of one table.
-bool differsOnlyInside(const std::string &before, const std::string &after, std::size_t start,
-                       std::size_t bytes)
+// `after` with the bytes of the table at `start` taken from `before`: equal
+// to `before` only if nothing outside that table changed.
+std::string outsideTable(const std::string &before, const std::string &after, std::size_t start,
+                         std::size_t bytes)
 {
-    return after.size() == before.size() && after.compare(0, start, before, 0, start) == 0 &&
-           after.compare(start + bytes, std::string::npos, before, start + bytes) == 0;
+    std::string masked = after;
+    if (masked.size() >= start + bytes && before.size() >= start + bytes) {
+        masked.replace(start, bytes, before, start, bytes);
+    }
+    return masked;
 }
 
 class InjectedFault : public testing::TestWithParam<FaultCase> {};
@@ -179,9 +185,7 @@ TEST_P(InjectedFault, IsReportedAndLosesNothing)
         FolderImage after;
         const ToolRun run = runTool(before, input(transfer, c.message), &after, options);
 
-        EXPECT_EQ(run.exitStatus, 0);
-        EXPECT_EQ(run.errors, "");
-        EXPECT_EQ(run.leftBehind, "");
+        EXPECT_TRUE(cleanRun(run));
         EXPECT_EQ(run.output, expectedOutput(transfer, c.message));
         FolderImage expected = before;
         if (c.outcome == COPY_STANDS) {
@@ -192,19 +196,16 @@ TEST_P(InjectedFault, IsReportedAndLosesNothing)
             }
         }
         const std::string destination = fileName(DESTINATION, transfer);
-        if (c.outcome == TABLE_TORN) {
+        if (c.outcome == TABLE_TORN && after.count(destination) == 1) {
+            // Whatever the torn write left in the table, the rest of the
+            // file must be as it was.
             const bool macTable = transfer.pcToMac;
-            EXPECT_TRUE(differsOnlyInside(
+            after[destination] = outsideTable(
                 before.at(destination), after.at(destination),
                 static_cast<std::size_t>(macTable ? MAC_TABLE_OFFSET : transfer.pcStart),
-                macTable ? MAC_TABLE_BYTES : PC_TABLE_BYTES))
-                << destination << " changed outside its table";
-            expected.erase(destination);
+                macTable ? MAC_TABLE_BYTES : PC_TABLE_BYTES);
         }
-        for (const auto &entry : expected) {
-            EXPECT_TRUE(after.count(entry.first) == 1 && after.at(entry.first) == entry.second)
-                << entry.first << " differs from what it should hold";
-        }
+        EXPECT_TRUE(sameFolder(after, expected));
     }
 }
 
@@ -264,16 +265,14 @@ TEST(FilesReleased, ManyFailedTransfersLeaveRoomForAGoodOne)
     FolderImage expected = standardFolder();
     modelPcToMac(expected, "game.exe", "data.bin", OSTREL);
 
-    EXPECT_EQ(run.exitStatus, 0);
-    EXPECT_EQ(run.errors, "");
-    EXPECT_EQ(run.leftBehind, "");
+    EXPECT_TRUE(cleanRun(run));
     // Long: shown from where it goes wrong.
     const std::size_t same = static_cast<std::size_t>(
         std::mismatch(output.begin(), output.end(), run.output.begin(), run.output.end()).first -
         output.begin());
     EXPECT_EQ(run.output.substr(same, 300), output.substr(same, 300))
         << "the output differs from byte " << same;
-    EXPECT_TRUE(after == expected) << "the files differ from what they should hold";
+    EXPECT_TRUE(sameFolder(after, expected));
 }
 
 }  // namespace

@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "dialogue_texts.h"
-#include "scratch_folder.h"
+#include "run_checks.h"
+#include "standard_folder.h"
+#include "table_model.h"
 #include "tool_runner.h"
 
 namespace {
@@ -19,48 +22,54 @@ struct Step {
     std::string answer;  ///< then sent
 };
 
-void runSteps(const FolderImage &files, const std::vector<Step> &steps, const std::string &rest)
+// Runs the dialogue in a folder of `files`, which should hold `expected`
+// after it.
+void runSteps(const FolderImage &files, const std::vector<Step> &steps, const std::string &rest,
+              const FolderImage &expected)
 {
     const std::string folder = makeScratchFolder();
     writeFolder(folder, files);
     LiveTool tool = startTool(folder);
-    std::string expected;
+    std::string output;
     for (const Step &step : steps) {
-        expected += consoleText(step.prompt);
-        ASSERT_TRUE(awaitOutput(tool, expected, PROMPT_WAIT_MS))
+        output += consoleText(step.prompt);
+        ASSERT_TRUE(awaitOutput(tool, output, PROMPT_WAIT_MS))
             << "waited for: " << step.prompt << "\nhad: " << tool.run.output;
         sendInput(tool, step.answer);
     }
     const ToolRun run = finishTool(tool, PROMPT_WAIT_MS);
+    const FolderImage after = readFolder(folder);
     removeScratchFolder(folder);
-    EXPECT_EQ(run.output, expected + consoleText(rest) + toolSetting().pauseText);
-    EXPECT_EQ(run.exitStatus, 0);
-    EXPECT_EQ(run.leftBehind, "");
+    EXPECT_EQ(run.output, output + consoleText(rest) + toolSetting().pauseText);
+    EXPECT_TRUE(cleanRun(run));
+    EXPECT_TRUE(sameFolder(after, expected));
 }
 
 TEST(LiveDialogue, EveryPromptArrivesBeforeItsAnswerIsTyped)
 {
-    FolderImage files = {{"game.exe", patternBytes(650000, 21)},
-                         {"data.bin", patternBytes(1356000, 22)}};
+    const FolderImage files = {{"game.exe", patternBytes(650000, 21)},
+                               {"data.bin", patternBytes(1356000, 22)}};
+    FolderImage expected = files;
+    modelPcToMac(expected, "game.exe", "data.bin", OSTREL);
     runSteps(files,
-             {{BANNER + "\n\n" + PROMPT, "7\n"},
-              {"\n" + INVALID.substr(0, INVALID.size() - 1), "1\n"},
-              {"\n" + THANKS + PC_NAME_PROMPT, "game.exe\n"},
+             {{START, "7\n"},
+              {INVALID, "1\n"},
+              {THANKS + PC_NAME_PROMPT, "game.exe\n"},
               {MAC_NAME_PROMPT, "data.bin\n"},
               {NAMES_TAKEN + VARIANT, "9\n"},
               {WRONG + VARIANT, "2\n"},
-              {CYCLE.substr(0, CYCLE.size() - 1), "3\n"}},
-             "\n" + FAREWELL);
+              {CYCLE, "3\n"}},
+             FAREWELL, expected);
 }
 
 TEST(LiveDialogue, FailureMessageArrivesBeforeTheNextAnswer)
 {
     runSteps({},
-             {{BANNER + "\n\n" + PROMPT, "2\n"},
-              {"\n" + THANKS + PC_NAME_PROMPT, "none.exe\n"},
+             {{START, "2\n"},
+              {THANKS + PC_NAME_PROMPT, "none.exe\n"},
               {MAC_NAME_PROMPT, "none.bin\n"},
-              {NAMES_TAKEN + PC_OPEN_FAILED + NOTICE + "\n\n" + PROMPT, "3\n"}},
-             "\n" + FAREWELL);
+              {NAMES_TAKEN + PC_OPEN_FAILED + NOTICE + CYCLE, "3\n"}},
+             FAREWELL, {});
 }
 
 }  // namespace

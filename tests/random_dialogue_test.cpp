@@ -12,12 +12,16 @@
 #include <vector>
 
 #include "dialogue_texts.h"
+#include "run_checks.h"
 #include "standard_folder.h"
+#include "table_model.h"
 #include "tool_runner.h"
 
 namespace {
 
-const unsigned DIALOGUES = 300;
+// Seeds 1 to 300, in blocks that run side by side.
+const unsigned BLOCKS = 10;
+const unsigned SEEDS_PER_BLOCK = 30;
 
 struct Generator {
     std::mt19937 random;
@@ -110,21 +114,33 @@ const TablePlace PLACES[] = {{static_cast<std::size_t>(ORIGINAL), PC_TABLE_BYTES
                              {static_cast<std::size_t>(OSTREL), PC_TABLE_BYTES, false},
                              {static_cast<std::size_t>(MAC_TABLE_OFFSET), MAC_TABLE_BYTES, true}};
 
-// Whether `table` is a whole table some file held before or after the run,
-// laid out for `place`.
-bool isWholeTable(const std::string &table, const TablePlace &place, const FolderImage &before,
-                  const FolderImage &after)
+// How many of `table`'s first bytes agree with the whole table, laid out
+// for `place`, that some file held before or after the run and agrees the
+// longest; `table.size()` if it is one of them.
+std::size_t agreeingBytes(const std::string &table, const TablePlace &place,
+                          const FolderImage &before, const FolderImage &after)
 {
+    std::size_t longest = 0;
     for (const FolderImage *image : {&before, &after}) {
         for (const auto &entry : *image) {
-            if (place.macLayout ? (table == packedTable(entry.second, ORIGINAL) ||
-                                   table == packedTable(entry.second, OSTREL))
-                                : table == spreadTable(entry.second)) {
-                return true;
+            const std::string candidates[] = {
+                place.macLayout ? packedTable(entry.second, ORIGINAL) : spreadTable(entry.second),
+                place.macLayout ? packedTable(entry.second, OSTREL) : ""};
+            for (const std::string &candidate : candidates) {
+                if (candidate.size() != place.bytes) {
+                    continue;
+                }
+                if (candidate == table) {
+                    return table.size();
+                }
+                const auto firstDifference =
+                    std::mismatch(table.begin(), table.end(), candidate.begin());
+                longest = std::max(longest,
+                                   static_cast<std::size_t>(firstDifference.first - table.begin()));
             }
         }
     }
-    return false;
+    return longest;
 }
 
 // Empty if `now` differs from `was` only by whole tables written at their
@@ -144,8 +160,16 @@ std::string changeProblem(const std::string &was, const std::string &now, const 
         if (table == bytesAt(grown, place.start, place.bytes)) {
             continue;
         }
-        if (table.size() != place.bytes || !isWholeTable(table, place, before, after)) {
+        if (table.size() != place.bytes) {
             return "the bytes at " + std::to_string(place.start) + " are not a whole map table";
+        }
+        const std::size_t agreeing = agreeingBytes(table, place, before, after);
+        if (agreeing != table.size()) {
+            return "the bytes at " + std::to_string(place.start) +
+                   " are not a whole map table: the nearest table a file held first differs at "
+                   "byte " +
+                   std::to_string(place.start + agreeing) + ", in " +
+                   placeInTables(place.start + agreeing);
         }
         written.push_back(&place);
     }
@@ -170,42 +194,30 @@ std::string changeProblem(const std::string &was, const std::string &now, const 
     return "";
 }
 
-std::string printable(const std::string &text)
+// The first seed of the block `block`.
+unsigned firstSeed(unsigned block)
 {
-    std::string shown;
-    for (const unsigned char c : text) {
-        if (c >= 32 && c < 127 && c != '\\') {
-            shown += static_cast<char>(c);
-        } else {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
-            shown += escaped;
-        }
-    }
-    return shown.size() > 600 ? shown.substr(0, 600) + "..." : shown;
+    return 1 + block * SEEDS_PER_BLOCK;
 }
 
-TEST(RandomDialogues, EndQuietlyAndChangeOnlyWholeTables)
+class RandomDialogues : public testing::TestWithParam<unsigned> {};
+
+TEST_P(RandomDialogues, EndQuietlyAndChangeOnlyWholeTables)
 {
     const FolderImage before = standardFolder();
     const std::string expectedStart = consoleText(BANNER);
     const std::string expectedEnd = consoleText(FAREWELL) + toolSetting().pauseText;
-    for (unsigned seed = 1; seed <= DIALOGUES; ++seed) {
+    const unsigned first = firstSeed(GetParam());
+    for (unsigned seed = first; seed < first + SEEDS_PER_BLOCK; ++seed) {
         Generator generator{std::mt19937(seed)};
         const std::string input = generator.dialogue();
         FolderImage after;
         const ToolRun run = runTool(before, input, &after);
 
         std::string problem;
-        if (run.timedOut) {
-            problem = "did not end in time";
-        } else if (run.exitStatus != 0) {
-            problem = "exit status " + std::to_string(run.exitStatus) + ", standard error \"" +
-                      printable(run.errors) + "\"";
-        } else if (!run.errors.empty()) {
-            problem = "wrote to standard error: " + printable(run.errors);
-        } else if (!run.leftBehind.empty()) {
-            problem = "at exit: " + run.leftBehind;
+        const testing::AssertionResult clean = cleanRun(run);
+        if (!clean) {
+            problem = clean.message();
         } else if (run.output.compare(0, expectedStart.size(), expectedStart) != 0) {
             problem = "output does not start with the banner: " +
                       printable(run.output.substr(0, expectedStart.size() + 100));
@@ -232,5 +244,13 @@ TEST(RandomDialogues, EndQuietlyAndChangeOnlyWholeTables)
                                << "\"";
     }
 }
+
+std::string blockName(const testing::TestParamInfo<unsigned> &info)
+{
+    const unsigned first = firstSeed(info.param);
+    return "Seeds" + std::to_string(first) + "To" + std::to_string(first + SEEDS_PER_BLOCK - 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Blocks, RandomDialogues, testing::Range(0U, BLOCKS), blockName);
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "standard_folder.h"
 
+#include "table_model.h"
+
 FolderImage standardFolder()
 {
     const auto ostrelEnd = static_cast<std::size_t>(OSTREL) + PC_TABLE_BYTES;

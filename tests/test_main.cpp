@@ -14,10 +14,10 @@ int main(int argc, char **argv)
     testing::InitGoogleTest(&argc, argv);
     ToolSetting &setting = toolSetting();
     setting.command = TOOL_UNDER_TEST_COMMAND;
-    setting.windowsConsole = TOOL_UNDER_TEST_WINDOWS_CONSOLE;
+    setting.windowsConsole = MAP_DATA_TOOL_WINDOWS_CONSOLE == 1;
     setting.pauseText = TOOL_UNDER_TEST_PAUSE_TEXT;
-    setting.faultLibrary = TOOL_UNDER_TEST_FAULT_LIBRARY;
-    setting.underNode = TOOL_UNDER_TEST_UNDER_NODE;
+    setting.faultLibrary = MAP_DATA_TOOL_FAULT_LIBRARY == 1;
+    setting.underNode = MAP_DATA_TOOL_UNDER_NODE == 1;
     for (const char *nameAndValue : std::vector<const char *>(TOOL_UNDER_TEST_ENVIRONMENT)) {
         const std::string text = nameAndValue;
         const std::size_t equals = text.find('=');

@@ -1,0 +1,65 @@
+#include "table_model.h"
+
+#include <random>
+
+#include "maptable/map_layout.h"
+
+std::string patternBytes(std::size_t size, unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> nonZeroByte(1, 255);
+    std::string bytes(size, '\0');
+    for (char &byte : bytes) {
+        byte = static_cast<char>(nonZeroByte(random));
+    }
+    return bytes;
+}
+
+std::string bytesAt(const std::string &file, std::size_t start, std::size_t count)
+{
+    return start < file.size() ? file.substr(start, count) : std::string();
+}
+
+std::string packedTable(const std::string &pcFile, long pcStart)
+{
+    std::string table;
+    for (std::size_t i = 0; i < MAP_COUNT; ++i) {
+        table += bytesAt(pcFile, static_cast<std::size_t>(pcStart) + PC_RECORD_STRIDE * i,
+                         MAP_RECORD_BYTES);
+    }
+    return table;
+}
+
+std::string spreadTable(const std::string &macFile)
+{
+    std::string table;
+    for (std::size_t i = 0; i < MAP_COUNT; ++i) {
+        std::string slot =
+            bytesAt(macFile, static_cast<std::size_t>(MAC_TABLE_OFFSET) + MAP_RECORD_BYTES * i,
+                    MAP_RECORD_BYTES);
+        slot.resize(PC_RECORD_STRIDE, '\0');
+        table += slot;
+    }
+    return table;
+}
+
+// Lays `table` over `file` at `start`; a file that ends before the table's
+// end grows to hold it, and the gap reads as zero bytes.
+static void writeTableImage(std::string &file, std::size_t start, const std::string &table)
+{
+    if (file.size() < start + table.size()) {
+        file.resize(start + table.size(), '\0');
+    }
+    file.replace(start, table.size(), table);
+}
+
+void modelPcToMac(FolderImage &image, const std::string &pc, const std::string &mac, long pcStart)
+{
+    writeTableImage(image.at(mac), static_cast<std::size_t>(MAC_TABLE_OFFSET),
+                    packedTable(image.at(pc), pcStart));
+}
+
+void modelMacToPc(FolderImage &image, const std::string &pc, const std::string &mac, long pcStart)
+{
+    writeTableImage(image.at(pc), static_cast<std::size_t>(pcStart), spreadTable(image.at(mac)));
+}
