@@ -4,16 +4,8 @@
 
 enable_language(RC)
 set(MANIFEST_FILE ${PROJECT_SOURCE_DIR}/packaging/windows/map-data-tool.manifest)
-if(MSVC)
-  # MSVC's linker embeds a manifest given as a source itself; the execution
-  # level comes from ours alone.
-  set(MANIFEST_RESOURCE "")
-  target_sources(map-data-tool PRIVATE ${MANIFEST_FILE})
-  target_link_options(map-data-tool PRIVATE /MANIFESTUAC:NO)
-else()
-  # Resource 1 of type 24 (RT_MANIFEST) is the one Windows reads at start.
-  set(MANIFEST_RESOURCE "1 24 \"${MANIFEST_FILE}\"")
-endif()
+# Resource 1 of type 24 (RT_MANIFEST) is the one Windows reads at start.
+set(MANIFEST_RESOURCE "1 24 \"${MANIFEST_FILE}\"")
 configure_file(packaging/windows/map-data-tool.rc.in map-data-tool.rc @ONLY)
 target_sources(map-data-tool PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/map-data-tool.rc)
 set_property(SOURCE ${CMAKE_CURRENT_BINARY_DIR}/map-data-tool.rc

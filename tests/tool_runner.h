@@ -20,7 +20,8 @@ struct ToolSetting {
     bool underNode = false;            ///< the tool is WebAssembly, run by Node.js
 };
 
-/// The setting given on the test program's command line.
+/// The setting of the tool under test: the build's settings, which it puts
+/// in the generated header tool_under_test.h and main() copies here first.
 ToolSetting &toolSetting();
 
 /// How one run of the tool differs from a plain one.
@@ -34,7 +35,9 @@ struct ToolRun {
     std::string output;
     std::string errors;
     int exitStatus = -1;    ///< -1 unless the tool exited normally
-    bool timedOut = false;  ///< it was still running at the time limit and was killed
+    /// It was killed: still running at the time limit, or past 4 MB of
+    /// output, which only a tool stuck in a loop prints.
+    bool timedOut = false;
     /// With the fault library: empty if the tool had closed every file and
     /// released every staging area at exit, else what it still held.
     std::string leftBehind;

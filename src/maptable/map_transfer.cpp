@@ -117,7 +117,8 @@ bool writeTable(const TransferDirection &direction, std::FILE *destination, long
            std::fflush(destination) == 0;
 }
 
-// Copies between the two open files and closes both, PC file first.
+// Asks which map data the PC file carries, then copies between the two open
+// files; closes both, PC file first, whatever the answer or the outcome.
 void copyTable(const TransferDirection &direction, std::FILE *pcFile, std::FILE *macFile,
                unsigned char *stagingArea)
 {
