@@ -78,9 +78,9 @@ testing::AssertionResult sameFile(const std::string &name, const std::string &ac
            << printable(name, 80) << " differs from what it should hold, first at byte " << first
            << ", in " << placeInTables(first) << "; " << differing << " of the " << common
            << " bytes both hold differ; it holds " << actual.size() << " bytes, it should hold "
-           << expected.size() << ".\n  bytes from " << from << ", it holds:      "
-           << hexExcerpt(actual, from, count, first) << "\n  bytes from " << from
-           << ", it should hold: " << hexExcerpt(expected, from, count, first);
+           << expected.size() << ".\n  bytes from " << from
+           << ", it holds:      " << hexExcerpt(actual, from, count, first) << "\n  bytes from "
+           << from << ", it should hold: " << hexExcerpt(expected, from, count, first);
 }
 
 testing::AssertionResult sameFolder(const FolderImage &actual, const FolderImage &expected)
@@ -105,8 +105,8 @@ testing::AssertionResult sameFolder(const FolderImage &actual, const FolderImage
     if (problems.empty()) {
         return testing::AssertionSuccess();
     }
-    return testing::AssertionFailure() << "the folder differs from what it should hold:"
-                                       << problems;
+    return testing::AssertionFailure()
+           << "the folder differs from what it should hold:" << problems;
 }
 
 testing::AssertionResult cleanRun(const ToolRun &run)

@@ -34,7 +34,7 @@ struct RunOptions {
 struct ToolRun {
     std::string output;
     std::string errors;
-    int exitStatus = -1;    ///< -1 unless the tool exited normally
+    int exitStatus = -1;  ///< -1 unless the tool exited normally
     /// It was killed: still running at the time limit, or past 4 MB of
     /// output, which only a tool stuck in a loop prints.
     bool timedOut = false;
