@@ -128,6 +128,7 @@ const std::vector<std::string> &goodRunCalls(const Transfer &transfer)
     if (calls.empty()) {
         FolderImage after;
         const ToolRun run = runTool(standardFolder(), input(transfer, NO_MESSAGE), &after);
+        EXPECT_TRUE(cleanRun(run)) << "the good run failed";
         EXPECT_EQ(run.output, expectedOutput(transfer, NO_MESSAGE)) << "the good run failed";
         calls = run.calls;
     }
