@@ -33,8 +33,12 @@ void runSteps(const FolderImage &files, const std::vector<Step> &steps, const st
     std::string output;
     for (const Step &step : steps) {
         output += consoleText(step.prompt);
-        ASSERT_TRUE(awaitOutput(tool, output, PROMPT_WAIT_MS))
-            << "waited for: " << step.prompt << "\nhad: " << tool.run.output;
+        if (!awaitOutput(tool, output, PROMPT_WAIT_MS)) {
+            // The tool is still ended and its folder removed below.
+            ADD_FAILURE() << "waited for: " << printable(step.prompt)
+                          << "\nhad: " << printable(tool.run.output, 1500);
+            break;
+        }
         sendInput(tool, step.answer);
     }
     const ToolRun run = finishTool(tool, PROMPT_WAIT_MS);
