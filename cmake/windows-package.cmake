@@ -1,6 +1,6 @@
 # The .exe's version resource and manifest, and the ZIP users unpack next to
-# the game (cpack -G ZIP in the build folder): the .exe and the README side
-# by side, the README as a text file that opens with a double-click.
+# the game (cpack -G ZIP in the build folder): the .exe, the README and the
+# license side by side, the texts as files that open with a double-click.
 
 enable_language(RC)
 set(MANIFEST_FILE ${PROJECT_SOURCE_DIR}/packaging/windows/map-data-tool.manifest)
@@ -15,6 +15,13 @@ set_property(SOURCE ${CMAKE_CURRENT_BINARY_DIR}/map-data-tool.rc
 string(REPLACE "\n" "\r\n" readme "${MAP_DATA_TOOL_USER_README}")
 file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/README.txt "${readme}")
 
+# The license, with Windows line ends too.
+file(READ ${PROJECT_SOURCE_DIR}/LICENSE license)
+string(REPLACE "\n" "\r\n" license "${license}")
+file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/LICENSE.txt "${license}")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE)
+
 install(TARGETS map-data-tool RUNTIME DESTINATION .)
-install(FILES ${CMAKE_CURRENT_BINARY_DIR}/README.txt DESTINATION .)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/README.txt ${CMAKE_CURRENT_BINARY_DIR}/LICENSE.txt
+  DESTINATION .)
 set(CPACK_GENERATOR ZIP)

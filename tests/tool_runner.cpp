@@ -184,14 +184,20 @@ bool awaitOutput(LiveTool &tool, const std::string &expected, int timeoutMs)
     return tool.run.output == expected;
 }
 
-// Takes what the fault library found at the tool's exit into `run`.
+// Takes what the fault library found at the tool's exit into `run`. The
+// library reports at every normal exit; a tool that exited normally without
+// a report ran without it, and every count and fault a case asks of it is
+// then missing.
 static void readReport(const std::string &report, ToolRun &run)
 {
     std::ifstream file(report);
     std::string openFiles;
     std::string stagingAreas;
     if (!std::getline(file, openFiles) || !std::getline(file, stagingAreas)) {
-        run.leftBehind = "no report from the fault library";
+        run.leftBehind = run.exitStatus >= 0
+                             ? "no report from the fault library: it was not preloaded into the "
+                               "tool under test (see LD_PRELOAD in MAP_DATA_TOOL_COMMAND)"
+                             : "no report from the fault library: the tool did not exit normally";
         return;
     }
     if (openFiles != "files left open: 0" || stagingAreas != "staging areas left: 0") {

@@ -4,7 +4,9 @@
 # PC file into a Mac file, comparing the result byte for byte.
 # Usage: tools/check-package.sh build/map-data-tool_VERSION_amd64.deb
 set -euo pipefail
-command -v dpkg-deb >/dev/null || { echo "$0 needs dpkg-deb (Debian: dpkg)" >&2; exit 1; }
+for tool in dpkg-deb perl; do
+  command -v "$tool" >/dev/null || { echo "$0 needs $tool (Debian: dpkg, perl-base)" >&2; exit 1; }
+done
 deb=$(realpath "$1")
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -27,11 +29,22 @@ if ! cmp -s <(printf '%s\n' "$users") "$scratch/root/usr/share/doc/map-data-tool
   exit 1
 fi
 
+# SIZE bytes from a xorshift generator started at SEED: the same bytes on
+# every run, so that a failure can be replayed.
+pattern() {
+  perl -e 'my ($size, $x) = @ARGV; my $bytes = "";
+    while (length($bytes) < $size) {
+      $x ^= ($x << 13) & 0xffffffff; $x ^= $x >> 17; $x ^= ($x << 5) & 0xffffffff;
+      $bytes .= pack("V", $x);
+    }
+    print substr($bytes, 0, $size);' "$1" "$2"
+}
+
 # Fixtures whose every record differs: the PC file reaches past its
 # original table, the Mac file past its table.
 cd "$scratch"
-head -c 700000 /dev/urandom >game.exe
-head -c 1400000 /dev/urandom >data.bin
+pattern 700000 1 >game.exe
+pattern 1400000 2 >data.bin
 cp data.bin data.before
 printf '1 game.exe data.bin 1 3\n' | "$scratch/root/usr/bin/map-data-tool" >output.txt
 

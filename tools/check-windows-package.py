@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Reads the version resource and the manifest back from the built .exe
-(with Debian's python3-pefile) and checks the ZIP's listing and its README,
-the user's part of README.md:
+(with Debian's python3-pefile) and checks the ZIP's listing (the .exe, its
+README and LICENSE.txt, whose text tools/check-license.sh checks) and its
+README, the user's part of README.md:
 what Windows shows in the file's Properties, that it never asks for
 elevation, and that the README opens as text. Also checks the hardening:
 ASLR with high entropy and DEP, no debug info, the stack protector's and
@@ -95,7 +96,7 @@ else:
 folder = f"map-data-tool-{version}-win64/"
 with zipfile.ZipFile(zip_path) as package:
     names = sorted(package.namelist())
-    if names != [folder + "README.txt", folder + "map-data-tool.exe"]:
+    if names != [folder + "LICENSE.txt", folder + "README.txt", folder + "map-data-tool.exe"]:
         problems.append(f"the ZIP holds {names}")
     else:
         readme = package.read(folder + "README.txt")

@@ -51,6 +51,7 @@ fi
 # once; the kernel then kills whatever the step left running.
 trap 'exit 130' INT
 trap 'exit 143' TERM
+# shellcheck disable=SC2016 # $(SITE) is apt's field, not the shell's
 mirror=$(apt-get indextargets --format '$(SITE)' 'Identifier: Packages' 'Release: bookworm' | head -n 1)
 [ -n "$mirror" ] || { echo "this machine's apt sources name no mirror for bookworm" >&2; exit 1; }
 

@@ -5,10 +5,16 @@
 # and browser tests, and packs only once all have passed. Two runs from any
 # two clones of one commit give the same bytes: every time stamp is the last
 # commit's (SOURCE_DATE_EPOCH, kept if set), and neither the caller's user,
-# umask, time zone nor compiler flags reach the files. It installs nothing.
+# umask, time zone, locale nor compiler flags reach the files; nor does the
+# source's folder, blanks and letters outside ASCII in its path included.
+# It installs nothing.
 # Usage: tools/release.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# Everything below runs in one locale, whatever the caller's: LC_ALL
+# outranks LC_CTYPE, LANG and the rest.
+export LC_ALL=C.UTF-8 LANG=C.UTF-8
+unset LANGUAGE
 
 # Notes each tool on standard input ("tool package" lines) that is missing,
 # with the Debian package that brings it.
@@ -78,7 +84,7 @@ rm -rf build-web build-web-tests
 cmake --preset web && cmake --build --preset web -j "$jobs"
 # The suite against the tool under Node.js, and the page in three browsers.
 cmake --preset web-tests && cmake --build --preset web-tests -j "$jobs"
-ctest --preset web
+ctest --preset web -j "$jobs"
 
 echo "== Packages"
 # The archives' members belong to root, not to whoever packs them.
