@@ -81,7 +81,7 @@ const PAGE_STATE = `() => {
   return {
     output,
     transcript: transcript.textContent,
-    focused: document.activeElement ? document.activeElement.id : '',
+    focused: document.activeElement ? (document.activeElement.id || document.activeElement.outerHTML.slice(0, 80)) : "",
     ended: !document.getElementById('session-end').hidden,
     offered: Array.from(document.querySelectorAll('#changes button'), (b) => b.dataset.name),
     changes: document.getElementById('changes').textContent.trim(),
