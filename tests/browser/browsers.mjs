@@ -68,7 +68,8 @@ async function puppeteerBrowser(kind, dark) {
       const [chooser] = await Promise.all([page.waitForFileChooser(), page.click(button)]);
       await chooser.accept(paths);
     },
-    screenshot: (path) => page.screenshot({ path, fullPage: true }),
+    // The whole page, or with `windowOnly` what the window shows.
+    screenshot: (path, windowOnly = false) => page.screenshot({ path, fullPage: !windowOnly }),
     close: () => browser.close(),
   };
 }
@@ -123,7 +124,7 @@ async function webkitBrowser(dark) {
     click: async (selector) => (await driver.findElement({ css: selector })).click(),
     resize: (width, height) => driver.manage().window().setRect({ width, height }),
     pickFiles: null,  // WebKit's driver cannot answer a file chooser
-    screenshot: async (path) => {
+    screenshot: async (path) => {  // what the window shows
       const { writeFile } = await import('node:fs/promises');
       await writeFile(path, Buffer.from(await driver.takeScreenshot(), 'base64'));
     },

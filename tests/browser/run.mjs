@@ -318,9 +318,15 @@ cases.push(['files picked with the Add files button',
       const state = await waitFor(browser, (s) => s.folder.length === 2, 'the picked files in the listing');
       check(JSON.stringify(state.folder) === '[["data.bin","1,400,000"],["game.exe","700,000"]]',
         'both files are listed with their sizes', JSON.stringify(state.folder));
+      // And one into the Mac file's slot, with its own button.
+      await browser.pickFiles('#mac-slot .slot-button', [path.join(folder, DATA.name)]);
+      const slotted = await waitFor(browser, (s) => s.slots[1].includes(DATA.name), 'the Mac slot filled');
+      check(slotted.slots[1] === 'data.bin, 1,400,000 bytes', 'the Mac slot shows the picked file', slotted.slots[1]);
+      check(slotted.folder.length === 2, 'the same file picked again is not listed twice');
     } finally {
       rmSync(folder, { recursive: true, force: true });
     }
+    await browser.click('#answer');
     await typeAnswers(browser, [input.trim()]);
     const state = await waitFor(browser, (s) => s.ended, 'the end of the session');
     check(state.output === linux.outputs[0], 'the tool prints what the Linux tool prints');
@@ -369,6 +375,12 @@ cases.push(['a missing file: the message, the notice, the menu goes on, nothing 
     const linux = linuxRun([DATA], [input]);
     await openPage(browser, urls.file);
     await dropFiles(browser, [DATA]);
+    // A screen reader hears the changes area again whenever it is rebuilt.
+    await browser.run(`() => {
+      window.changesRebuilt = 0;
+      new MutationObserver(() => window.changesRebuilt++).observe(document.getElementById('changes'),
+        { childList: true, subtree: true, characterData: true });
+    }`);
     let state = await typeAnswers(browser, ['1', 'none.exe', 'data.bin']);
     state = await waitFor(browser, atPrompt(state.output.length), 'the menu after the failure');
     check(state.output.endsWith("Oops, couldn't open the PC file! I'm sorry things didn't work out. \n\n" +
@@ -378,6 +390,7 @@ cases.push(['a missing file: the message, the notice, the menu goes on, nothing 
     check(state.output === linux.outputs[0], 'the tool prints what the Linux tool prints');
     check(state.offered.length === 0, 'nothing is offered for saving', state.offered);
     check(state.changes === 'No file has changed yet.', 'the page says nothing changed', state.changes);
+    check(await browser.run('() => window.changesRebuilt') === 0, 'the changes area is never rebuilt meanwhile');
   }]);
 
 // The guided copy -------------------------------------------------------------
@@ -434,7 +447,7 @@ cases.push(['the guided copy both ways with both kinds of map data, each saved u
       check(state.guided.includes('handed to your browser\'s downloads'), 'the page says where the file went',
         state.guided);
       if (k === 0) {
-        await browser.screenshot(path.join(options.out, `${options.browser}-after-guided-copy.png`));
+        await browser.screenshot(path.join(options.out, `${options.browser}-after-guided-copy.png`), true);
       }
     }
     const linux = linuxRun([GAME, DATA], [lines.join('') + '3\n']);
@@ -527,7 +540,7 @@ cases.push(['in windows of 1280x720, 1440x900 and 390x844: each prompt, the answ
           check(view.save === true, `${width}x${height}: the Save button in view after the copy`, JSON.stringify(view));
         }
       }
-      await browser.screenshot(path.join(options.out, `${options.browser}-${width}x${height}-after-copy.png`));
+      await browser.screenshot(path.join(options.out, `${options.browser}-${width}x${height}-after-copy.png`), true);
       // Saved, so that the page lets itself be left.
       await savedFile(browser, 'data.bin');
     }
@@ -702,6 +715,7 @@ const LOOKS = `() => {
       'disabled button': ratio(byId('copy')),
       legend: ratio(document.querySelector('legend')),
       'slot label': ratio(document.querySelector('.slot label')),
+      'slot button': ratio(document.querySelector('.slot-button')),
       'slot text': ratio(byId('pc-slot-file')),
       'reason for Copy': ratio(byId('copy-why')),
       'message about a file': ratio(byId('file-problems')),
