@@ -272,7 +272,8 @@
   }
 
   // Adds each file in turn and lists it at once; a file that cannot be
-  // added is told and the others still come. `slot` takes the last one.
+  // added is told and the others still come. `slot` takes the last one
+  // added.
   async function addFiles(list, slot) {
     problems.replaceChildren();
     for (const { file, isFolder } of list) {
@@ -584,7 +585,7 @@
       event.stopPropagation();
       slot.box.classList.remove("over");
       document.body.classList.remove("dragging");
-      addFiles(dropped(event.dataTransfer).slice(-1), slot);
+      addFiles(dropped(event.dataTransfer), slot);
     });
   }
   let dragDepth = 0;
