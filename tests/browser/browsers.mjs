@@ -62,6 +62,7 @@ async function puppeteerBrowser(kind, dark) {
     run: (source, ...args) => page.evaluate(callText(source, args)),
     type: (text) => page.keyboard.type(text),
     enter: () => page.keyboard.press('Enter'),
+    press: (key) => page.keyboard.press(key === 'Space' ? ' ' : key),  // Tab, Space or Enter
     click: (selector) => page.click(selector),
     resize: (width, height) => page.setViewport({ width, height }),
     pickFiles: async (button, paths) => {
@@ -121,6 +122,8 @@ async function webkitBrowser(dark) {
       }
     },
     enter: async () => (await focused()).sendKeys(Key.ENTER),
+    // To the page, not to an element: keys sent to a file picker name a file.
+    press: (key) => driver.actions().sendKeys({ Tab: Key.TAB, Space: Key.SPACE, Enter: Key.ENTER }[key]).perform(),
     click: async (selector) => (await driver.findElement({ css: selector })).click(),
     resize: (width, height) => driver.manage().window().setRect({ width, height }),
     pickFiles: null,  // WebKit's driver cannot answer a file chooser

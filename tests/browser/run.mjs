@@ -459,6 +459,42 @@ cases.push(['the guided copy both ways with both kinds of map data, each saved u
     check(state.copyDisabled && state.copyWhy !== '', 'Copy says why it does not work after the end', state.copyWhy);
   }]);
 
+cases.push(['the guided copy with the keyboard alone, its controls in order',
+  async (browser, urls) => {
+    const linux = linuxRun([GAME, DATA], ['1 game.exe data.bin 1\n3\n']);
+    await openPage(browser, urls.file);
+    await fillSlots(browser, GAME, DATA);
+    const FOCUS = `() => {
+      const e = document.activeElement;
+      const label = e.labels && e.labels.length ? e.labels[0].textContent.trim() : '';
+      return e.id || (e.type === 'radio' ? e.name + ':' + label : e.tagName);
+    }`;
+    await browser.run(`() => document.getElementById('pc-input').focus()`);
+    const order = [await browser.run(FOCUS)];
+    for (const key of ['Tab', 'Tab', 'Space', 'Tab', 'Space', 'Tab']) {
+      await browser.press(key);
+      if (key === 'Tab') {
+        order.push(await browser.run(FOCUS));
+      }
+    }
+    check(JSON.stringify(order) === JSON.stringify(['pc-input', 'mac-input', 'direction:PC file to Mac file',
+      'variant:Original map data', 'copy']), 'Tab goes through the slots, the choices and Copy', JSON.stringify(order));
+    const names = await browser.run(`() => ['pc-input', 'mac-input'].map((id) => {
+      const input = document.getElementById(id);
+      return document.getElementById(input.getAttribute('aria-labelledby')).textContent;
+    }).concat(Array.from(document.querySelectorAll('legend'), (l) => l.textContent))`);
+    check(JSON.stringify(names) === '["PC file","Mac file","Direction","The PC file\'s map data"]',
+      'the slots are labelled and the choices grouped', JSON.stringify(names));
+    await browser.press('Enter');
+    const state = await waitFor(browser, (s) => s.guided !== '' && atPrompt(0)(s), 'the result of the copy');
+    check(JSON.stringify(state.guidedOffered) === '["data.bin"]', 'the Mac file is offered beside Copy',
+      state.guidedOffered);
+    await browser.press('Tab');
+    check(await browser.run(FOCUS) === 'BUTTON', 'Tab goes on to its Save button');
+    await browser.press('Enter');
+    checkSaved(await browser.run(TAKE_SAVED), 'data.bin', linux.after['data.bin']);
+  }]);
+
 cases.push(['names the tool cannot take: a blank and a decomposed accent, copied and saved under their own names',
   async (browser, urls) => {
     const mac = { ...DATA, name: 'Mac Data u\u0308.bin' };
