@@ -2,8 +2,9 @@
 # other build:
 # - map-data-tool.js: the tool for Node.js, one file that opens real files
 #   relative to the current folder, which the suite runs against;
-# - web/: the page (index.html and the few files it loads), which runs the
-#   tool in the browser on a folder held in memory;
+# - web/: the page (index.html and the few files it loads, and the LICENSE
+#   its footer links to), which runs the tool in the browser on a folder
+#   held in memory;
 # - map-data-tool-<version>-web.zip of that folder, the same bytes from any
 #   clone.
 
@@ -32,13 +33,19 @@ set_property(TARGET map-data-tool-page APPEND PROPERTY
 
 set(page_folder ${CMAKE_CURRENT_BINARY_DIR}/web)
 set(page_static_files index.html page.css page.js)
-set(page_files ${page_static_files} map-data-tool-page.js map-data-tool-wasm.js)
+set(page_files ${page_static_files} LICENSE map-data-tool-page.js map-data-tool-wasm.js)
 set(page_outputs "")
-foreach(file IN LISTS page_static_files)
-  add_custom_command(OUTPUT ${page_folder}/${file}
-    COMMAND ${CMAKE_COMMAND} -E copy ${web_source}/${file} ${page_folder}/${file}
-    DEPENDS ${web_source}/${file} VERBATIM)
-  list(APPEND page_outputs ${page_folder}/${file})
+# The license goes beside index.html, whose footer links to it.
+foreach(source IN LISTS page_static_files ITEMS LICENSE)
+  if(source STREQUAL "LICENSE")
+    set(from ${PROJECT_SOURCE_DIR}/LICENSE)
+  else()
+    set(from ${web_source}/${source})
+  endif()
+  add_custom_command(OUTPUT ${page_folder}/${source}
+    COMMAND ${CMAKE_COMMAND} -E copy ${from} ${page_folder}/${source}
+    DEPENDS ${from} VERBATIM)
+  list(APPEND page_outputs ${page_folder}/${source})
 endforeach()
 # The WebAssembly goes into a script, so that the page hands it to the
 # module itself: opened from file:// there is nothing it could fetch, and the
@@ -47,16 +54,16 @@ add_custom_command(
   OUTPUT ${page_folder}/map-data-tool-page.js ${page_folder}/map-data-tool-wasm.js
   COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:map-data-tool-page>
     ${page_folder}/map-data-tool-page.js
-  COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tools/embed-wasm.py
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/embed-wasm.py
     $<TARGET_FILE_DIR:map-data-tool-page>/map-data-tool-page.wasm
     ${page_folder}/map-data-tool-wasm.js
-  DEPENDS map-data-tool-page ${PROJECT_SOURCE_DIR}/tools/embed-wasm.py VERBATIM)
+  DEPENDS map-data-tool-page ${CMAKE_CURRENT_LIST_DIR}/embed-wasm.py VERBATIM)
 list(APPEND page_outputs ${page_folder}/map-data-tool-page.js ${page_folder}/map-data-tool-wasm.js)
 
 set(web_zip_name map-data-tool-${PROJECT_VERSION}-web)
 set(web_zip ${CMAKE_CURRENT_BINARY_DIR}/${web_zip_name}.zip)
 add_custom_command(OUTPUT ${web_zip}
-  COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tools/make-web-zip.py
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/make-web-zip.py
     ${web_zip} ${web_zip_name} ${page_folder} ${page_files}
-  DEPENDS ${page_outputs} ${PROJECT_SOURCE_DIR}/tools/make-web-zip.py VERBATIM)
+  DEPENDS ${page_outputs} ${CMAKE_CURRENT_LIST_DIR}/make-web-zip.py VERBATIM)
 add_custom_target(web-page ALL DEPENDS ${web_zip})

@@ -6,6 +6,12 @@
 // Module.consoleInput(room, deliver) is asked for input: it calls
 // deliver(bytes) with 1 to `room` bytes as soon as the user has sent some,
 // or with none at the end of input. The tool waits meanwhile (asyncify).
+//
+// Written against emscripten 3.1.6, whose fd_write and fd_read these
+// replace. Other descriptors (the tool's two files) go on through its
+// internal SYSCALLS.doWritev and doReadv, as the originals do: no public
+// call writes or reads an iovec array on a descriptor. Check both names on
+// a change of emscripten.
 
 mergeInto(LibraryManager.library, {
   fd_write__deps: ['$SYSCALLS', '$FS'],
