@@ -151,7 +151,9 @@
   }
 
   // Two 32-bit hashes of the bytes (FNV-1a and MurmurHash3 over 4-byte
-  // words) and the length: files that differ by chance never share it.
+  // words) and the length: a change within one word always alters it, and
+  // two files of the same length that differ share it by a chance of about
+  // one in 2^64. Keeping it in place of a copy keeps one copy of each file.
   function hashOf(bytes) {
     let a = 0x811c9dc5;
     let b = bytes.length;
