@@ -32,20 +32,18 @@ set_property(TARGET map-data-tool-page APPEND PROPERTY
   LINK_DEPENDS ${web_source}/console-streams.js)
 
 set(page_folder ${CMAKE_CURRENT_BINARY_DIR}/web)
-set(page_static_files index.html page.css page.js)
-set(page_files ${page_static_files} LICENSE map-data-tool-page.js map-data-tool-wasm.js)
-set(page_outputs "")
 # The license goes beside index.html, whose footer links to it.
-foreach(source IN LISTS page_static_files ITEMS LICENSE)
-  if(source STREQUAL "LICENSE")
-    set(from ${PROJECT_SOURCE_DIR}/LICENSE)
-  else()
-    set(from ${web_source}/${source})
-  endif()
-  add_custom_command(OUTPUT ${page_folder}/${source}
-    COMMAND ${CMAKE_COMMAND} -E copy ${from} ${page_folder}/${source}
+set(page_sources ${web_source}/index.html ${web_source}/page.css ${web_source}/page.js
+  ${PROJECT_SOURCE_DIR}/LICENSE)
+set(page_files map-data-tool-page.js map-data-tool-wasm.js)
+set(page_outputs "")
+foreach(from IN LISTS page_sources)
+  get_filename_component(file ${from} NAME)
+  add_custom_command(OUTPUT ${page_folder}/${file}
+    COMMAND ${CMAKE_COMMAND} -E copy ${from} ${page_folder}/${file}
     DEPENDS ${from} VERBATIM)
-  list(APPEND page_outputs ${page_folder}/${source})
+  list(APPEND page_files ${file})
+  list(APPEND page_outputs ${page_folder}/${file})
 endforeach()
 # The WebAssembly goes into a script, so that the page hands it to the
 # module itself: opened from file:// there is nothing it could fetch, and the

@@ -103,17 +103,6 @@ struct Generator {
     }
 };
 
-// Where a table may lie in any file: a name typed at either prompt may
-// make a file the PC file or the Mac file.
-struct TablePlace {
-    std::size_t start;
-    std::size_t bytes;
-    bool macLayout;
-};
-const TablePlace PLACES[] = {{static_cast<std::size_t>(ORIGINAL), PC_TABLE_BYTES, false},
-                             {static_cast<std::size_t>(OSTREL), PC_TABLE_BYTES, false},
-                             {static_cast<std::size_t>(MAC_TABLE_OFFSET), MAC_TABLE_BYTES, true}};
-
 // How many of `table`'s first bytes agree with the whole table, laid out
 // for `place`, that some file held before or after the run and agrees the
 // longest; `table.size()` if it is one of them.
@@ -155,7 +144,7 @@ std::string changeProblem(const std::string &was, const std::string &now, const 
     }
     // Where the tables written lie, in file order.
     std::vector<const TablePlace *> written;
-    for (const TablePlace &place : PLACES) {
+    for (const TablePlace &place : TABLE_PLACES) {
         const std::string table = bytesAt(now, place.start, place.bytes);
         if (table == bytesAt(grown, place.start, place.bytes)) {
             continue;

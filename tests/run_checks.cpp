@@ -4,25 +4,12 @@
 #include <cstdio>
 
 #include "maptable/map_layout.h"
+#include "table_model.h"
 
 namespace {
 
 // Bytes shown on either side of a file's first difference.
 const std::size_t EXCERPT_BYTES = 8;
-
-struct TablePlace {
-    std::size_t start;
-    std::size_t stride;  ///< bytes from one record to the next
-    const char *name;
-};
-
-const TablePlace TABLE_PLACES[] = {
-    {static_cast<std::size_t>(PC_TABLE_OFFSET_ORIGINAL), PC_RECORD_STRIDE,
-     "the PC table (original map data)"},
-    {static_cast<std::size_t>(PC_TABLE_OFFSET_OSTREL), PC_RECORD_STRIDE,
-     "the PC table (Ostrel map data)"},
-    {static_cast<std::size_t>(MAC_TABLE_OFFSET), MAP_RECORD_BYTES, "the Mac table"},
-};
 
 // Bytes `start` to `start + count` of `file` in hexadecimal, the byte at
 // `marked` in brackets.
@@ -44,7 +31,7 @@ std::string hexExcerpt(const std::string &file, std::size_t start, std::size_t c
 std::string placeInTables(std::size_t position)
 {
     for (const TablePlace &place : TABLE_PLACES) {
-        if (position < place.start || position >= place.start + MAP_COUNT * place.stride) {
+        if (position < place.start || position >= place.start + place.bytes) {
             continue;
         }
         const std::size_t record = (position - place.start) / place.stride;
@@ -52,7 +39,8 @@ std::string placeInTables(std::size_t position)
         if ((position - place.start) % place.stride < MAP_RECORD_BYTES) {
             return "record " + where;
         }
-        return "the 3 spare bytes after record " + where;
+        return "the " + std::to_string(place.stride - MAP_RECORD_BYTES) +
+               " spare bytes after record " + where;
     }
     return "outside both tables";
 }
@@ -64,9 +52,8 @@ testing::AssertionResult sameFile(const std::string &name, const std::string &ac
     std::size_t first = common;
     std::size_t differing = 0;
     for (std::size_t i = 0; i < common; ++i) {
-        if (actual[i] != expected[i]) {
-            first = std::min(first, i);
-            ++differing;
+        if (actual[i] != expected[i] && differing++ == 0) {
+            first = i;
         }
     }
     if (differing == 0 && actual.size() == expected.size()) {

@@ -4,6 +4,15 @@
 
 #include "maptable/map_layout.h"
 
+const TablePlace TABLE_PLACES[3] = {
+    {static_cast<std::size_t>(PC_TABLE_OFFSET_ORIGINAL), PC_RECORD_STRIDE, PC_TABLE_BYTES, false,
+     "the PC table (original map data)"},
+    {static_cast<std::size_t>(PC_TABLE_OFFSET_OSTREL), PC_RECORD_STRIDE, PC_TABLE_BYTES, false,
+     "the PC table (Ostrel map data)"},
+    {static_cast<std::size_t>(MAC_TABLE_OFFSET), MAP_RECORD_BYTES, MAC_TABLE_BYTES, true,
+     "the Mac table"},
+};
+
 std::string patternBytes(std::size_t size, unsigned seed)
 {
     std::mt19937 random(seed);

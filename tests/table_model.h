@@ -9,6 +9,19 @@
 
 #include "scratch_folder.h"
 
+/// Where a table may lie in a file: a name typed at either prompt may make
+/// any file the PC file or the Mac file.
+struct TablePlace {
+    std::size_t start;
+    std::size_t stride;  ///< bytes from one record's start to the next
+    std::size_t bytes;   ///< of the whole table
+    bool macLayout;      ///< records packed, as the Mac file holds them
+    const char *name;
+};
+
+/// The PC table's two places and the Mac table's, in file order.
+extern const TablePlace TABLE_PLACES[3];
+
 /// Bytes that differ from place to place and from one `seed` to another,
 /// none of them zero, so that a shifted, lost or zeroed byte shows.
 std::string patternBytes(std::size_t size, unsigned seed);
