@@ -77,14 +77,14 @@ version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build-release/linux/CMake
 echo "== Windows build and its tests under Wine"
 cmake --preset release-windows && cmake --build --preset release-windows -j "$jobs"
 cmake --preset release-wine-tests && cmake --build --preset release-wine-tests -j "$jobs"
-ctest --preset release-windows -j "$jobs"
+ctest --preset release-wine-tests -j "$jobs"
 
 echo "== Web edition build and tests"
 rm -rf build-web build-web-tests
 cmake --preset web && cmake --build --preset web -j "$jobs"
 # The suite against the tool under Node.js, and the page in three browsers.
 cmake --preset web-tests && cmake --build --preset web-tests -j "$jobs"
-ctest --preset web -j "$jobs"
+ctest --preset web-tests -j "$jobs"
 
 echo "== Packages"
 # The archives' members belong to root, not to whoever packs them.
