@@ -25,3 +25,14 @@ install(TARGETS map-data-tool RUNTIME DESTINATION .)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/README.txt ${CMAKE_CURRENT_BINARY_DIR}/LICENSE.txt
   DESTINATION .)
 set(CPACK_GENERATOR ZIP)
+
+# The 32-bit .exe is for Windows XP and later: its headers name XP (5.1) as
+# the oldest Windows and console it runs on (the linker's default, 4.0, would
+# claim Windows NT 4), and the Windows headers declare no function XP lacks.
+# tools/check-windows-package.py checks both, and every function it imports.
+if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+  target_compile_definitions(map-data-tool-objects PRIVATE _WIN32_WINNT=0x0501 WINVER=0x0501)
+  target_link_options(map-data-tool PRIVATE
+    -Wl,--major-os-version,5,--minor-os-version,1
+    -Wl,--major-subsystem-version,5,--minor-subsystem-version,1)
+endif()

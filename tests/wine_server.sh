@@ -6,16 +6,20 @@
 # Wine has no preloader, and a randomised library can take the place Wine
 # needs for its shared user data, so that a start fails now and then with
 # "failed to map the shared user data".
+# A 32-bit prefix (WINEARCH=win32), as 32-bit Windows is, is made by the
+# 32-bit loader; the one server serves either.
 set -u
 server=/usr/lib/wine/wineserver64
 [ -x "$server" ] || server=wineserver
+loader=/usr/lib/wine/wine64
+[ "${WINEARCH:-}" != win32 ] || loader=/usr/lib/wine/wine
 case "${1:-}" in
 start)
     mkdir -p "${WINEPREFIX:-$HOME/.wine}" || exit 1
     # A server already up for this prefix (status 2) serves as well.
     "$server" -p </dev/null >/dev/null 2>&1
     [ $? -le 2 ] || exit 1
-    setarch -R /usr/lib/wine/wine64 wineboot --init </dev/null >/dev/null 2>&1
+    setarch -R "$loader" wineboot --init </dev/null >/dev/null 2>&1
     exit 0
     ;;
 stop)

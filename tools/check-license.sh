@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Checks that every download in a release folder carries the license: the
 # Debian package and the tarball as their copyright file (packaging/copyright,
-# whose Expat text is LICENSE's), the Windows ZIP as LICENSE.txt with CR LF
+# whose Expat text is LICENSE's), the Windows ZIPs as LICENSE.txt with CR LF
 # line ends, the web edition's ZIP as LICENSE. A download of another kind is
 # an error: it would go out unchecked.
 # Usage: tools/check-license.sh dist/
@@ -59,7 +59,7 @@ for path in "$dist"/*; do
       tar -xzf "$path" -C "$unpacked"
       same "$unpacked/${name%.tar.gz}/share/doc/map-data-tool/copyright" "$copyright" "$name" \
         "packaging/copyright" || status=1 ;;
-    *-win64.zip)
+    *-win64.zip | *-win32.zip)
       python3 -m zipfile -e "$path" "$unpacked"
       same "$unpacked/${name%.zip}/LICENSE.txt" "$scratch/LICENSE.txt" "$name" \
         "LICENSE with CR LF line ends" || status=1 ;;

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Makes the downloads into dist/ with a SHA256SUMS over them: builds every
 # platform afresh in build-release/ (and the web edition in build-web/), runs
-# the Linux suite, the Windows suite under Wine and the web edition's suite
+# the Linux suite, both Windows suites under Wine and the web edition's suite
 # and browser tests, and packs only once all have passed. Two runs from any
 # two clones of one commit give the same bytes: every time stamp is the last
 # commit's (SOURCE_DATE_EPOCH, kept if set), and neither the caller's user,
@@ -34,7 +34,10 @@ sha256sum coreutils
 dpkg-shlibdeps dpkg-dev
 x86_64-w64-mingw32-g++ g++-mingw-w64-x86-64
 x86_64-w64-mingw32-windres binutils-mingw-w64-x86-64
+i686-w64-mingw32-g++ g++-mingw-w64-i686
+i686-w64-mingw32-windres binutils-mingw-w64-i686
 /usr/lib/wine/wine64 wine64
+/usr/lib/wine/wine wine32:i386
 setarch util-linux
 em++ emscripten
 node nodejs
@@ -79,6 +82,11 @@ cmake --preset release-windows && cmake --build --preset release-windows -j "$jo
 cmake --preset release-wine-tests && cmake --build --preset release-wine-tests -j "$jobs"
 ctest --preset release-wine-tests -j "$jobs"
 
+echo "== 32-bit Windows build and its tests under 32-bit Wine"
+cmake --preset release-win32 && cmake --build --preset release-win32 -j "$jobs"
+cmake --preset release-win32-wine-tests && cmake --build --preset release-win32-wine-tests -j "$jobs"
+ctest --preset release-win32-wine-tests -j "$jobs"
+
 echo "== Web edition build and tests"
 rm -rf build-web build-web-tests
 cmake --preset web && cmake --build --preset web -j "$jobs"
@@ -90,10 +98,12 @@ echo "== Packages"
 # The archives' members belong to root, not to whoever packs them.
 (cd build-release/linux && fakeroot cpack -G DEB && fakeroot cpack -G TGZ)
 (cd build-release/windows && fakeroot cpack -G ZIP)
+(cd build-release/win32 && fakeroot cpack -G ZIP)
 downloads=(
   "build-release/linux/map-data-tool_${version}_amd64.deb"
   "build-release/linux/map-data-tool-${version}-Linux.tar.gz"
   "build-release/windows/map-data-tool-${version}-win64.zip"
+  "build-release/win32/map-data-tool-${version}-win32.zip"
   "build-web/map-data-tool-${version}-web.zip"
 )
 
