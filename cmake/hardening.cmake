@@ -33,6 +33,11 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Cla
       list(APPEND hardening_options ${flag})
     endif()
   endforeach()
+  # ARM's counterpart of control-flow protection: return addresses signed
+  # (PAC) and branch targets marked (BTI).
+  if(CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64")
+    list(APPEND hardening_options -mbranch-protection=standard)
+  endif()
   target_compile_options(map-data-tool-objects PRIVATE ${hardening_options}
     # Some compilers define a level of their own; ours replaces it.
     "$<${optimised}:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=3>")

@@ -55,7 +55,7 @@ for path in "$dist"/*; do
       dpkg-deb -x "$path" "$unpacked"
       same "$unpacked/usr/share/doc/map-data-tool/copyright" "$copyright" "$name" \
         "packaging/copyright" || status=1 ;;
-    *-Linux.tar.gz)
+    *-Linux-*.tar.gz)
       tar -xzf "$path" -C "$unpacked"
       same "$unpacked/${name%.tar.gz}/share/doc/map-data-tool/copyright" "$copyright" "$name" \
         "packaging/copyright" || status=1 ;;

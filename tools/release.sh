@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Makes the downloads into dist/ with a SHA256SUMS over them: builds every
 # platform afresh in build-release/ (and the web edition in build-web/), runs
-# the Linux suite, both Windows suites under Wine and the web edition's suite
-# and browser tests, and packs only once all have passed. Two runs from any
+# the Linux suite against the dynamic and the static tool, for x86-64 and for
+# 64-bit ARM (under qemu-user), both Windows suites under Wine and the web
+# edition's suite and browser tests, checks the static tools' protections,
+# and packs only once all have passed. Two runs from any
 # two clones of one commit give the same bytes: every time stamp is the last
 # commit's (SOURCE_DATE_EPOCH, kept if set), and neither the caller's user,
 # umask, time zone, locale nor compiler flags reach the files; nor does the
@@ -32,6 +34,10 @@ gzip gzip
 fakeroot fakeroot
 sha256sum coreutils
 dpkg-shlibdeps dpkg-dev
+readelf binutils
+aarch64-linux-gnu-g++ g++-aarch64-linux-gnu
+aarch64-linux-gnu-objdump binutils-aarch64-linux-gnu
+qemu-aarch64-static qemu-user-static
 x86_64-w64-mingw32-g++ g++-mingw-w64-x86-64
 x86_64-w64-mingw32-windres binutils-mingw-w64-x86-64
 i686-w64-mingw32-g++ g++-mingw-w64-i686
@@ -47,6 +53,7 @@ WebKitWebDriver webkit2gtk-driver
 xvfb-run xvfb
 TOOLS
 [ -f /usr/include/gtest/gtest.h ] || missing+=("GoogleTest (apt-get install libgtest-dev)")
+[ -f /usr/lib/x86_64-linux-gnu/libc.a ] || missing+=("the static C library (apt-get install libc6-dev)")
 [ -d tests/browser/node_modules ] ||
   missing+=("the browser tests' packages (cd tests/browser && npm ci)")
 if [ ${#missing[@]} -gt 0 ]; then
@@ -77,6 +84,18 @@ echo "== Linux build and tests"
 cmake --preset release && cmake --build --preset release -j "$jobs" && ctest --preset release -j "$jobs"
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build-release/linux/CMakeCache.txt)
 
+echo "== Linux static build (the x86-64 tarball's) and its tests"
+cmake --preset release-static && cmake --build --preset release-static -j "$jobs" &&
+  ctest --preset release-static -j "$jobs"
+
+echo "== 64-bit ARM builds, dynamic (the .deb's) and static (the tarball's), tested under qemu-user"
+for preset in release-arm64 release-arm64-static; do
+  cmake --preset "$preset" && cmake --build --preset "$preset" -j "$jobs"
+  cmake --preset "$preset-tests" && cmake --build --preset "$preset-tests" -j "$jobs" &&
+    ctest --preset "$preset-tests" -j "$jobs"
+done
+tools/check-static.sh build-release/linux-static/map-data-tool build-release/arm64-static/map-data-tool
+
 echo "== Windows build and its tests under Wine"
 cmake --preset release-windows && cmake --build --preset release-windows -j "$jobs"
 cmake --preset release-wine-tests && cmake --build --preset release-wine-tests -j "$jobs"
@@ -96,12 +115,17 @@ ctest --preset web-tests -j "$jobs"
 
 echo "== Packages"
 # The archives' members belong to root, not to whoever packs them.
-(cd build-release/linux && fakeroot cpack -G DEB && fakeroot cpack -G TGZ)
+(cd build-release/linux && fakeroot cpack -G DEB)
+(cd build-release/linux-static && fakeroot cpack -G TGZ)
+(cd build-release/arm64 && fakeroot cpack -G DEB)
+(cd build-release/arm64-static && fakeroot cpack -G TGZ)
 (cd build-release/windows && fakeroot cpack -G ZIP)
 (cd build-release/win32 && fakeroot cpack -G ZIP)
 downloads=(
   "build-release/linux/map-data-tool_${version}_amd64.deb"
-  "build-release/linux/map-data-tool-${version}-Linux.tar.gz"
+  "build-release/linux-static/map-data-tool-${version}-Linux-x86_64.tar.gz"
+  "build-release/arm64/map-data-tool_${version}_arm64.deb"
+  "build-release/arm64-static/map-data-tool-${version}-Linux-aarch64.tar.gz"
   "build-release/windows/map-data-tool-${version}-win64.zip"
   "build-release/win32/map-data-tool-${version}-win32.zip"
   "build-web/map-data-tool-${version}-web.zip"

@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# Tries the static tool of the x86-64 tarball where nothing of a system is
+# to be had, and on an older one: tools/check-package.sh has it copy a table,
+# checked byte for byte, first in an empty root (a folder holding only the
+# tool and the two files), then in a minbase Debian 11 root, made with
+# debootstrap from deb.debian.org. Given the .deb too, it shows why the
+# tarball is static: the .deb's dynamically linked tool must not start in
+# Debian 11, whose C library is older than the one it was linked with.
+# As tools/readme-on-bare-debian.sh does, the roots live on a tmpfs in a
+# mount and PID namespace of their own, so that nothing of them outlives the
+# step. Needs root, debootstrap and debian-archive-keyring.
+# Usage: tools/static-on-bare-roots.sh map-data-tool-VERSION-Linux-x86_64.tar.gz [DEB]
+set -euo pipefail
+top=$(realpath "$(dirname "$0")/..")
+
+if [ "${1:-}" != --inside ]; then
+  [ $# -ge 1 ] || { echo "usage: $0 TARBALL [DEB]" >&2; exit 2; }
+  for tool in debootstrap unshare setpriv chroot dpkg-deb; do
+    command -v "$tool" >/dev/null || { echo "$0 needs $tool" >&2; exit 1; }
+  done
+  [ -f /usr/share/keyrings/debian-archive-keyring.gpg ] ||
+    { echo "$0 needs debian-archive-keyring" >&2; exit 1; }
+  [ "$(id -u)" -eq 0 ] || { echo "$0 needs root, for debootstrap and chroot" >&2; exit 1; }
+  downloads=()
+  for download in "$@"; do
+    downloads+=("$(realpath "$download")")
+  done
+  # However this script ends, the namespace's processes end with it.
+  setpriv --pdeathsig KILL unshare --mount --propagation private --pid --fork --kill-child \
+    -- "$0" --inside "${downloads[@]}" &
+  trap 'exit 130' INT
+  trap 'exit 143' TERM
+  wait $!
+  exit
+fi
+shift
+tarball=$1
+deb=${2:-}
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+mount -t tmpfs -o size=1g,mode=0755 bare-roots /mnt
+log=/mnt/log
+
+echo "== An empty root"
+mkdir /mnt/empty
+"$top/tools/check-package.sh" --root /mnt/empty "$tarball"
+
+echo "== A minbase Debian 11 root"
+start=$SECONDS
+debootstrap --variant=minbase --keyring=/usr/share/keyrings/debian-archive-keyring.gpg \
+  bullseye /mnt/bullseye http://deb.debian.org/debian >"$log" 2>&1 &
+wait $! || { tail -n 30 "$log" >&2; exit 1; }
+echo "debootstrap bullseye: $((SECONDS - start)) s; $(chroot /mnt/bullseye /usr/bin/ldd --version | head -n 1)"
+"$top/tools/check-package.sh" --root /mnt/bullseye "$tarball"
+if [ -n "$deb" ]; then
+  dpkg-deb -x "$deb" /mnt/deb
+  cp /mnt/deb/usr/bin/map-data-tool /mnt/bullseye/dynamic-map-data-tool
+  if printf '3\n' | chroot /mnt/bullseye /dynamic-map-data-tool >"$log" 2>&1; then
+    echo "the .deb's dynamic tool runs in Debian 11: the tarball need not be static" >&2
+    exit 1
+  fi
+  echo "the .deb's dynamic tool in Debian 11, as expected: $(head -n 1 "$log")"
+fi
