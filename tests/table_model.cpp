@@ -72,3 +72,32 @@ void modelMacToPc(FolderImage &image, const std::string &pc, const std::string &
 {
     writeTableImage(image.at(pc), static_cast<std::size_t>(pcStart), spreadTable(image.at(mac)));
 }
+
+Copy pcToMac(const std::string &pc, const std::string &mac, long pcStart)
+{
+    return {true, pc, mac, pcStart};
+}
+
+Copy macToPc(const std::string &pc, const std::string &mac, long pcStart)
+{
+    return {false, pc, mac, pcStart};
+}
+
+void applyCopy(FolderImage &image, const Copy &copy)
+{
+    if (copy.pcToMac) {
+        modelPcToMac(image, copy.pc, copy.mac, copy.pcStart);
+    } else {
+        modelMacToPc(image, copy.pc, copy.mac, copy.pcStart);
+    }
+}
+
+FileKinds kindsIn(const std::vector<Copy> &copies)
+{
+    FileKinds kinds;
+    for (const Copy &copy : copies) {
+        kinds[copy.pc] |= AS_PC_FILE;
+        kinds[copy.mac] |= AS_MAC_FILE;
+    }
+    return kinds;
+}
