@@ -131,11 +131,11 @@ testing::AssertionResult sameOutput(const std::string &actual, const std::string
            << ", it should print: \"" << printable(bytesAt(expected, from, 140), 200) << "\"";
 }
 
-// "SIGABRT, 6 (Aborted)".
-static std::string signalName(int signal)
+// "SIGABRT, 6", with " (Aborted)" if `described`.
+static std::string signalName(int signal, bool described)
 {
     const char *abbreviation = sigabbrev_np(signal);
-    const char *description = strsignal(signal);
+    const char *description = described ? strsignal(signal) : nullptr;
     return (abbreviation != nullptr ? "SIG" + std::string(abbreviation) : "signal") + ", " +
            std::to_string(signal) +
            (description != nullptr ? " (" + std::string(description) + ")" : "");
@@ -146,15 +146,16 @@ testing::AssertionResult cleanRun(const ToolRun &run)
     std::string problems;
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.1f", run.seconds);
+    const std::string sent = " (the runner sent " + signalName(run.signal, false) + ")";
     if (run.limitHit == TIME_LIMIT) {
-        problems += "\nit was killed (" + signalName(run.signal) +
-                    ") at the time limit: still running after " + seconds + " s";
+        problems += "\nit was killed at the time limit: still running after " +
+                    std::string(seconds) + " s" + sent;
     } else if (run.limitHit == OUTPUT_LIMIT) {
-        problems += "\nit was killed (" + signalName(run.signal) + ") at the output limit: past " +
+        problems += "\nit was killed at the output limit: past " +
                     std::to_string(OUTPUT_LIMIT_BYTES >> 20) +
-                    " MB of output, which only a tool stuck in a loop prints";
+                    " MB of output, which only a tool stuck in a loop prints" + sent;
     } else if (run.signal != 0) {
-        problems += "\nit died of a signal: " + signalName(run.signal);
+        problems += "\nit died of a signal: " + signalName(run.signal, true);
     } else if (run.exitStatus != 0) {
         problems += "\nits exit status was " + std::to_string(run.exitStatus);
     }

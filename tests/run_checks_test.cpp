@@ -1,12 +1,18 @@
 // The file check's account of a difference: where it lies in the tables,
-// and short however large the files.
+// and short however large the files; the run check's account of a tool
+// that did not end by itself, with stand-ins for the tool.
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "run_checks.h"
+#include "scratch_folder.h"
 #include "table_model.h"
+#include "tool_runner.h"
 
 namespace {
 
@@ -58,6 +64,81 @@ TEST(FileCheck, SaysWhereAndHowMuchInAFewLines)
         << message;
     EXPECT_LT(message.size(), 500U) << message;
     EXPECT_TRUE(sameFile("data.bin", expected, expected));
+}
+
+}  // namespace
+
+namespace {
+
+// Runs `command` in place of the tool, in an empty folder, waiting `waitMs`
+// for it to end.
+ToolRun runStandIn(const std::vector<std::string> &command, bool faultLibrary, int waitMs)
+{
+    const ToolSetting saved = toolSetting();
+    toolSetting().command = command;
+    toolSetting().faultLibrary = faultLibrary;
+    const std::string folder = makeScratchFolder();
+    LiveTool tool = startTool(folder);
+    const ToolRun run = finishTool(tool, waitMs);
+    removeScratchFolder(folder);
+    toolSetting() = saved;
+    return run;
+}
+
+TEST(RunCheck, NamesTheSignalATookDiedOfAndTheLimitItHit)
+{
+    const struct {
+        std::vector<std::string> command;
+        int waitMs;
+        const char *said;
+    } standIns[] = {
+        {{"sh", "-c", "kill -ABRT $$"}, 10000, "it died of a signal: SIGABRT, 6 (Aborted)"},
+        {{"sh", "-c", "kill -SEGV $$"}, 10000, "it died of a signal: SIGSEGV, 11"},
+        {{"sh", "-c", "exit 3"}, 10000, "its exit status was 3"},
+        {{"sleep", "30"}, 300, "it was killed at the time limit: still running after 0."},
+        {{"yes"}, 10000, "it was killed at the output limit: past 4 MB of output"},
+    };
+    for (const auto &standIn : standIns) {
+        const testing::AssertionResult clean =
+            cleanRun(runStandIn(standIn.command, false, standIn.waitMs));
+        ASSERT_FALSE(clean) << standIn.command.back();
+        EXPECT_NE(std::string(clean.message()).find(standIn.said), std::string::npos)
+            << clean.message();
+    }
+}
+
+// The fault library's report tells a library that never loaded from a tool
+// that never reached the exit where the library reports.
+TEST(RunCheck, SaysNotPreloadedOnlyWhereTheFaultLibraryNeverLoaded)
+{
+    if (!toolSetting().faultLibrary) {
+        GTEST_SKIP() << "the tool under test runs without the fault library";
+    }
+    // The tool's command with another program in the tool's place, which
+    // the library is then preloaded into. The shell's exit skips the
+    // library's report; true's does not.
+    const auto preloaded = [](std::initializer_list<std::string> standIn) {
+        std::vector<std::string> command = toolSetting().command;
+        command.pop_back();
+        command.insert(command.end(), standIn);
+        return command;
+    };
+    const struct {
+        std::vector<std::string> command;
+        const char *said;  ///< what the run says of the library, or "" for nothing
+    } standIns[] = {
+        {{"sh", "-c", "exit 0"}, "no report from the fault library: it never loaded"},
+        {preloaded({"sh", "-c", "kill -ABRT $$"}),
+         "the fault library loaded, but the tool never reached"},
+        {preloaded({"true"}), ""},
+    };
+    for (const auto &standIn : standIns) {
+        const ToolRun run = runStandIn(standIn.command, true, 10000);
+        EXPECT_EQ(run.leftBehind.substr(0, std::strlen(standIn.said)), standIn.said)
+            << standIn.command.back() << ": " << run.leftBehind;
+        EXPECT_EQ(run.leftBehind.empty(), standIn.said[0] == '\0')
+            << standIn.command.back() << ": " << run.leftBehind;
+    }
 }
 
 }  // namespace
