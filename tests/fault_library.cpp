@@ -36,6 +36,10 @@ using FreadCheckedFunction = std::size_t (*)(void *, std::size_t, std::size_t, s
                                              std::FILE *);
 using FwriteFunction = std::size_t (*)(const void *, std::size_t, std::size_t, std::FILE *);
 using StreamFunction = int (*)(std::FILE *);
+using FdopenFunction = std::FILE *(*)(int, const char *);
+using TmpfileFunction = std::FILE *(*)();
+using FmemopenFunction = std::FILE *(*)(void *, std::size_t, const char *);
+using OpenMemstreamFunction = std::FILE *(*)(char **, std::size_t *);
 using CallocFunction = void *(*)(std::size_t, std::size_t);
 using FreeFunction = void (*)(void *);
 
@@ -46,6 +50,11 @@ FreadCheckedFunction realFreadChecked;
 FwriteFunction realFwrite;
 StreamFunction realFflush;
 StreamFunction realFclose;
+FdopenFunction realFdopen;
+FopenFunction realPopen;
+TmpfileFunction realTmpfile;
+FmemopenFunction realFmemopen;
+OpenMemstreamFunction realOpenMemstream;
 CallocFunction realCalloc;
 FreeFunction realFree;
 
@@ -128,6 +137,12 @@ void resolveAll()
     realFreadChecked = reinterpret_cast<FreadCheckedFunction>(resolve("__fread_chk"));
     realFwrite = reinterpret_cast<FwriteFunction>(resolve("fwrite"));
     realFflush = reinterpret_cast<StreamFunction>(resolve("fflush"));
+    realFdopen = reinterpret_cast<FdopenFunction>(resolve("fdopen"));
+    realPopen = reinterpret_cast<FopenFunction>(resolve("popen"));
+    realTmpfile = reinterpret_cast<TmpfileFunction>(resolve("tmpfile"));
+    realFmemopen = reinterpret_cast<FmemopenFunction>(resolve("fmemopen"));
+    realOpenMemstream = reinterpret_cast<OpenMemstreamFunction>(resolve("open_memstream"));
+    // Last: the others are known once this is.
     realFclose = reinterpret_cast<StreamFunction>(resolve("fclose"));
 }
 
@@ -251,6 +266,17 @@ OpenFile *closedFile(const std::FILE *stream)
     return nullptr;
 }
 
+// A new stream at the address of one closed before is no stream closed
+// twice when it is closed: the C library gave the memory out again.
+std::FILE *opened(std::FILE *stream)
+{
+    OpenFile *reused = closedFile(stream);
+    if (reused != nullptr) {
+        reused->stream = nullptr;
+    }
+    return stream;
+}
+
 }  // namespace
 
 extern "C" {
@@ -262,11 +288,7 @@ std::FILE *fopen(const char *name, const char *mode)
         errno = EACCES;
         return nullptr;
     }
-    std::FILE *stream = realFopen(name, mode);
-    OpenFile *reused = closedFile(stream);
-    if (reused != nullptr) {
-        reused->stream = nullptr;
-    }
+    std::FILE *stream = opened(realFopen(name, mode));
     for (OpenFile &file : openFiles) {
         if (stream != nullptr && file.stream == nullptr) {
             file.stream = stream;
@@ -276,6 +298,39 @@ std::FILE *fopen(const char *name, const char *mode)
         }
     }
     return stream;
+}
+
+// Streams that are not the tool's files, made by other means (the
+// coverage counters' files, for one), watched only for taking the address
+// of a file closed before.
+std::FILE *fdopen(int fd, const char *mode)
+{
+    resolveAll();
+    return opened(realFdopen(fd, mode));
+}
+
+std::FILE *popen(const char *command, const char *mode)
+{
+    resolveAll();
+    return opened(realPopen(command, mode));
+}
+
+std::FILE *tmpfile()
+{
+    resolveAll();
+    return opened(realTmpfile());
+}
+
+std::FILE *fmemopen(void *buffer, std::size_t size, const char *mode)
+{
+    resolveAll();
+    return opened(realFmemopen(buffer, size, mode));
+}
+
+std::FILE *open_memstream(char **buffer, std::size_t *size)
+{
+    resolveAll();
+    return opened(realOpenMemstream(buffer, size));
 }
 
 int fseek(std::FILE *stream, long offset, int whence)
