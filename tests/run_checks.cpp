@@ -60,6 +60,9 @@ std::string placeInTables(std::size_t position, unsigned kinds)
 testing::AssertionResult sameFile(const std::string &name, const std::string &actual,
                                   const std::string &expected, unsigned kinds)
 {
+    if (actual == expected) {
+        return testing::AssertionSuccess();
+    }
     const std::size_t common = std::min(actual.size(), expected.size());
     std::size_t first = common;
     std::size_t differing = 0;

@@ -1,5 +1,6 @@
 #include "table_model.h"
 
+#include <cstdint>
 #include <random>
 
 #include "maptable/map_layout.h"
@@ -15,11 +16,17 @@ const TablePlace TABLE_PLACES[3] = {
 
 std::string patternBytes(std::size_t size, unsigned seed)
 {
+    // Four bytes from each draw: the fixtures are large, and made by every
+    // test program that runs a case.
     std::mt19937 random(seed);
-    std::uniform_int_distribution<int> nonZeroByte(1, 255);
     std::string bytes(size, '\0');
-    for (char &byte : bytes) {
-        byte = static_cast<char>(nonZeroByte(random));
+    std::uint32_t draw = 0;
+    for (std::size_t i = 0; i < size; ++i) {
+        if (i % 4 == 0) {
+            draw = static_cast<std::uint32_t>(random());
+        }
+        bytes[i] = static_cast<char>(1 + (draw & 0xFF) % 255);
+        draw >>= 8;
     }
     return bytes;
 }
