@@ -59,8 +59,8 @@ struct Generator {
 
     std::string menuAnswer()
     {
-        static const char *const ANSWERS[] = {"1", "1", "2", "2",    "3", "0",
-                                              "4", "a", "-", "\xC8", "+"};
+        static const char *const ANSWERS[] = {"1", "1", "1", "2", "2",    "2", "3",
+                                              "0", "4", "a", "-", "\xC8", "+"};
         return pick(ANSWERS);
     }
 
@@ -85,15 +85,28 @@ struct Generator {
         }
     }
 
+    // A name for the PC prompt or the Mac prompt: mostly a file that serves
+    // as that one, so that copies follow one another and read what the
+    // copies before them wrote.
+    std::string nameFor(bool pcPrompt)
+    {
+        static const char *const PC_FILES[] = {"game.exe", "game.exe", "last.exe", "short.exe"};
+        static const char *const MAC_FILES[] = {"data.bin", "data.bin", "before.bin", "inside.bin"};
+        if (chance(0.8)) {
+            return pcPrompt ? pick(PC_FILES) : pick(MAC_FILES);
+        }
+        return name();
+    }
+
     std::string dialogue()
     {
         std::string input;
-        const std::size_t cycles = 1 + below(4);
+        const std::size_t cycles = 1 + below(6);
         for (std::size_t cycle = 0; cycle < cycles; ++cycle) {
             std::string answer = menuAnswer();
             input += separator() + answer;
             if (answer == "1" || answer == "2") {
-                input += separator() + name() + separator() + name();
+                input += separator() + nameFor(true) + separator() + nameFor(false);
                 while ((answer = variantAnswer()) != "1" && answer != "2") {
                     input += separator() + answer;
                 }
