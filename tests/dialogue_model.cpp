@@ -297,6 +297,7 @@ std::string caseRow(const std::string &name, const std::string &input, const Dia
                   asCppString(copy.mac) + ", " +
                   (copy.pcStart == PC_TABLE_OFFSET_ORIGINAL ? "ORIGINAL" : "OSTREL") + ")";
     }
-    return "{\"" + name + "\", " + asCppString(input) + ", " + model.outputTexts + ", {" + copies +
-           "}" + (platforms != nullptr ? std::string(", ") + platforms : "") + "},";
+    return "{\"" + name + "\", " + asCppString(input) + ", " + model.outputTexts + ", " +
+           (copies.empty() ? "NOTHING_COPIED" : "copying(" + copies + ")") +
+           (platforms != nullptr ? std::string(", ") + platforms : "") + "},";
 }

@@ -54,6 +54,13 @@ struct Copy {
 Copy pcToMac(const std::string &pc, const std::string &mac, long pcStart);
 Copy macToPc(const std::string &pc, const std::string &mac, long pcStart);
 
+/// The copies of a run, in order, as a case lists them.
+template <typename... Copies> std::vector<Copy> copying(const Copies &...copies)
+{
+    return {copies...};
+}
+const std::vector<Copy> NOTHING_COPIED;
+
 /// Makes `copy` of the files as `image` holds them.
 void applyCopy(FolderImage &image, const Copy &copy);
 
