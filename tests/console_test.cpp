@@ -192,7 +192,8 @@ TEST(Console, TypedNameOutsideAsciiOpensItsFileAndThePauseWaitsForAKey)
     removeScratchFolder(folder);
 
     EXPECT_EQ(status, 0) << "the tool did not end with status 0 after a key at the pause";
-    EXPECT_TRUE(sameFolder(after, expected));
+    EXPECT_TRUE(
+        sameFolder(after, expected, {{"game.exe", AS_PC_FILE}, {ACCENTED_NAME, AS_MAC_FILE}}));
 }
 
 }  // namespace

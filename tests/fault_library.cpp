@@ -4,11 +4,15 @@
 //
 // MAP_DATA_TOOL_FAULT="fread 3" makes the third fread on one of the tool's
 // files fail; without it nothing fails. MAP_DATA_TOOL_FAULT_REPORT names a
-// file that receives, at exit, how many of the tool's files are still open,
-// how many staging areas were not released, and every counted call in the
-// order made ("fseek 2 game.exe"), so that a test can pick the call to fail
-// from a good run. Calls on the console's streams are neither counted nor
-// failed: only streams this library saw opened are the tool's files.
+// file that the library opens as it loads, so that a tool that later uses up
+// its file descriptors cannot keep the report from being written; at exit
+// it receives each of the tool's files still open and each closed twice, by
+// name, how many staging areas were not released, the call made to fail,
+// and every counted call in the order made ("fseek 2 game.exe"), so that a
+// test can pick the calls to fail from a good run. Calls on the console's
+// streams are neither counted nor failed: only streams this library saw
+// opened are the tool's files. A stream closed a second time is not handed
+// on to the C library, which would free it twice.
 //
 // A tool built with _FORTIFY_SOURCE calls __fread_chk where its source says
 // fread; both count as fread.
@@ -32,6 +36,10 @@ using FreadCheckedFunction = std::size_t (*)(void *, std::size_t, std::size_t, s
                                              std::FILE *);
 using FwriteFunction = std::size_t (*)(const void *, std::size_t, std::size_t, std::FILE *);
 using StreamFunction = int (*)(std::FILE *);
+using FdopenFunction = std::FILE *(*)(int, const char *);
+using TmpfileFunction = std::FILE *(*)();
+using FmemopenFunction = std::FILE *(*)(void *, std::size_t, const char *);
+using OpenMemstreamFunction = std::FILE *(*)(char **, std::size_t *);
 using CallocFunction = void *(*)(std::size_t, std::size_t);
 using FreeFunction = void (*)(void *);
 
@@ -42,6 +50,11 @@ FreadCheckedFunction realFreadChecked;
 FwriteFunction realFwrite;
 StreamFunction realFflush;
 StreamFunction realFclose;
+FdopenFunction realFdopen;
+FopenFunction realPopen;
+TmpfileFunction realTmpfile;
+FmemopenFunction realFmemopen;
+OpenMemstreamFunction realOpenMemstream;
 CallocFunction realCalloc;
 FreeFunction realFree;
 
@@ -55,8 +68,15 @@ const std::size_t NAME_BYTES = 48;
 struct OpenFile {
     std::FILE *stream;
     char name[NAME_BYTES];
+    unsigned opening;  // the number of the fopen that opened it
 };
 OpenFile openFiles[MAX_FILES];
+// Streams the tool has closed, until a new one takes the same address.
+OpenFile closedFiles[MAX_FILES];
+std::size_t closedCount;  // all ever closed; the last MAX_FILES are kept
+// The names of streams closed a second time.
+OpenFile closedTwice[MAX_FILES];
+std::size_t closedTwiceCount;
 
 const std::size_t MAX_AREAS = 64;
 void *liveAreas[MAX_AREAS];
@@ -76,6 +96,8 @@ const std::size_t FUNCTION_COUNT = sizeof FUNCTIONS / sizeof FUNCTIONS[0];
 unsigned callCounts[FUNCTION_COUNT];
 char faultFunction[16];
 unsigned faultNumber;
+char faultMade[NAME_BYTES + 32];
+int reportFile = -1;
 
 void *resolve(const char *name)
 {
@@ -115,12 +137,40 @@ void resolveAll()
     realFreadChecked = reinterpret_cast<FreadCheckedFunction>(resolve("__fread_chk"));
     realFwrite = reinterpret_cast<FwriteFunction>(resolve("fwrite"));
     realFflush = reinterpret_cast<StreamFunction>(resolve("fflush"));
+    realFdopen = reinterpret_cast<FdopenFunction>(resolve("fdopen"));
+    realPopen = reinterpret_cast<FopenFunction>(resolve("popen"));
+    realTmpfile = reinterpret_cast<TmpfileFunction>(resolve("tmpfile"));
+    realFmemopen = reinterpret_cast<FmemopenFunction>(resolve("fmemopen"));
+    realOpenMemstream = reinterpret_cast<OpenMemstreamFunction>(resolve("open_memstream"));
+    // Last: the others are known once this is.
     realFclose = reinterpret_cast<StreamFunction>(resolve("fclose"));
 }
 
+void writeText(int fd, const char *text)
+{
+    std::size_t left = std::strlen(text);
+    while (left > 0) {
+        const ssize_t put = write(fd, text, left);
+        if (put <= 0) {
+            return;
+        }
+        text += put;
+        left -= static_cast<std::size_t>(put);
+    }
+}
+
+// Opens the report while the tool has every descriptor but three free, and
+// says at once that the library is loaded.
 __attribute__((constructor)) void startUp()
 {
     resolveAll();
+    const char *path = std::getenv("MAP_DATA_TOOL_FAULT_REPORT");
+    if (path != nullptr) {
+        reportFile = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    }
+    if (reportFile >= 0) {
+        writeText(reportFile, "fault library loaded\n");
+    }
 }
 
 // The tool's file behind `stream`, or null for the console's streams.
@@ -150,50 +200,81 @@ bool countCall(const char *function, const char *file)
         std::snprintf(trace[traced].file, NAME_BYTES, "%s", file);
         ++traced;
     }
-    return number == faultNumber && std::strcmp(function, faultFunction) == 0;
+    const bool fails = number == faultNumber && std::strcmp(function, faultFunction) == 0;
+    if (fails) {
+        std::snprintf(faultMade, sizeof faultMade, "%s %u %s", FUNCTIONS[index], number, file);
+    }
+    return fails;
 }
 
-void writeText(int fd, const char *text)
+void writeLine(const char *label, const char *text)
 {
-    std::size_t left = std::strlen(text);
-    while (left > 0) {
-        const ssize_t put = write(fd, text, left);
-        if (put <= 0) {
-            return;
-        }
-        text += put;
-        left -= static_cast<std::size_t>(put);
-    }
+    char line[128];
+    std::snprintf(line, sizeof line, "%s%s\n", label, text);
+    writeText(reportFile, line);
+}
+
+// "game.exe (fopen 3)": the file, and which opening of a file it was.
+void writeFileLine(const char *label, const OpenFile &file)
+{
+    char line[128];
+    std::snprintf(line, sizeof line, "%s%s (fopen %u)\n", label, file.name, file.opening);
+    writeText(reportFile, line);
 }
 
 __attribute__((destructor)) void writeReport()
 {
-    const char *path = std::getenv("MAP_DATA_TOOL_FAULT_REPORT");
-    if (path == nullptr) {
+    if (reportFile < 0) {
         return;
     }
-    const int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0) {
-        return;
-    }
-    std::size_t filesOpen = 0;
     for (const OpenFile &file : openFiles) {
-        filesOpen += file.stream != nullptr ? 1 : 0;
+        if (file.stream != nullptr) {
+            writeFileLine("file left open: ", file);
+        }
+    }
+    for (std::size_t i = 0; i < closedTwiceCount && i < MAX_FILES; ++i) {
+        writeFileLine("file closed twice: ", closedTwice[i]);
     }
     std::size_t areasHeld = lostAreas;
     for (const void *area : liveAreas) {
         areasHeld += area != nullptr ? 1 : 0;
     }
-    char line[128];
-    std::snprintf(line, sizeof line, "files left open: %zu\nstaging areas left: %zu\n", filesOpen,
-                  areasHeld);
-    writeText(fd, line);
+    char count[32];
+    std::snprintf(count, sizeof count, "%zu", areasHeld);
+    writeLine("staging areas left: ", count);
+    if (faultMade[0] != '\0') {
+        writeLine("call made to fail: ", faultMade);
+    }
     for (std::size_t i = 0; i < traced; ++i) {
+        char line[128];
         std::snprintf(line, sizeof line, "%s %u %s\n", trace[i].function, trace[i].number,
                       trace[i].file);
-        writeText(fd, line);
+        writeText(reportFile, line);
     }
-    close(fd);
+    writeText(reportFile, "report complete\n");
+    close(reportFile);
+}
+
+// The stream the tool closed before at this address, or null.
+OpenFile *closedFile(const std::FILE *stream)
+{
+    for (OpenFile &file : closedFiles) {
+        if (stream != nullptr && file.stream == stream) {
+            return &file;
+        }
+    }
+    return nullptr;
+}
+
+// A new stream at the address of one closed before is no stream closed
+// twice when it is closed: the C library gave the memory out again.
+std::FILE *opened(std::FILE *stream)
+{
+    OpenFile *reused = closedFile(stream);
+    if (reused != nullptr) {
+        reused->stream = nullptr;
+    }
+    return stream;
 }
 
 }  // namespace
@@ -207,15 +288,49 @@ std::FILE *fopen(const char *name, const char *mode)
         errno = EACCES;
         return nullptr;
     }
-    std::FILE *stream = realFopen(name, mode);
+    std::FILE *stream = opened(realFopen(name, mode));
     for (OpenFile &file : openFiles) {
         if (stream != nullptr && file.stream == nullptr) {
             file.stream = stream;
             std::snprintf(file.name, NAME_BYTES, "%s", name);
+            file.opening = callCounts[0];  // fopen is counted first
             break;
         }
     }
     return stream;
+}
+
+// Streams that are not the tool's files, made by other means (the
+// coverage counters' files, for one), watched only for taking the address
+// of a file closed before.
+std::FILE *fdopen(int fd, const char *mode)
+{
+    resolveAll();
+    return opened(realFdopen(fd, mode));
+}
+
+std::FILE *popen(const char *command, const char *mode)
+{
+    resolveAll();
+    return opened(realPopen(command, mode));
+}
+
+std::FILE *tmpfile()
+{
+    resolveAll();
+    return opened(realTmpfile());
+}
+
+std::FILE *fmemopen(void *buffer, std::size_t size, const char *mode)
+{
+    resolveAll();
+    return opened(realFmemopen(buffer, size, mode));
+}
+
+std::FILE *open_memstream(char **buffer, std::size_t *size)
+{
+    resolveAll();
+    return opened(realOpenMemstream(buffer, size));
 }
 
 int fseek(std::FILE *stream, long offset, int whence)
@@ -277,9 +392,20 @@ int fclose(std::FILE *stream)
 {
     OpenFile *file = trackedFile(stream);
     if (file == nullptr) {
-        return realFclose(stream);
+        const OpenFile *closed = closedFile(stream);
+        if (closed == nullptr) {
+            return realFclose(stream);
+        }
+        if (closedTwiceCount < MAX_FILES) {
+            closedTwice[closedTwiceCount] = *closed;
+        }
+        ++closedTwiceCount;
+        errno = EBADF;
+        return EOF;
     }
     const bool fails = countCall("fclose", file->name);
+    closedFiles[closedCount % MAX_FILES] = *file;
+    ++closedCount;
     file->stream = nullptr;
     const int result = realFclose(stream);
     if (fails) {

@@ -1,11 +1,14 @@
 // Every way out of a transfer: one C library call at a time made to fail
 // in a whole transfer, each direction with each kind of map data, and the
-// output, the files and what the tool still held at exit checked; then many
+// output, the files and what the tool still held at exit checked: first the
+// named cases, then every call of a good run's trace in turn, its outcome
+// taken from the named case for that function and that file; then many
 // failing transfers with few files allowed open, and a good one after them.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -129,7 +132,7 @@ const std::vector<std::string> &goodRunCalls(const Transfer &transfer)
         FolderImage after;
         const ToolRun run = runTool(standardFolder(), input(transfer, NO_MESSAGE), &after);
         EXPECT_TRUE(cleanRun(run)) << "the good run failed";
-        EXPECT_EQ(run.output, expectedOutput(transfer, NO_MESSAGE)) << "the good run failed";
+        EXPECT_EQ(expectedOutput(transfer, NO_MESSAGE), run.output) << "the good run failed";
         calls = run.calls;
     }
     return calls;
@@ -166,6 +169,55 @@ std::string outsideTable(const std::string &before, const std::string &after, st
     return masked;
 }
 
+// Runs `transfer` in a folder of `before` with call `number` of `c`'s
+// function made to fail, and checks what `c` says should follow; false if
+// any check failed.
+bool faultRunPasses(const Transfer &transfer, const FaultCase &c, unsigned number,
+                    const FolderImage &before)
+{
+    const std::string call = c.function + (" " + std::to_string(number));
+    SCOPED_TRACE(std::string(transfer.name) + ", " + call + " (on " + fileName(c.file, transfer) +
+                 ") made to fail, as in the case " + c.name);
+    RunOptions options;
+    options.fault = call;
+    FolderImage after;
+    const ToolRun run = runTool(before, input(transfer, c.message), &after, options);
+
+    bool passes = true;
+    const std::string made = call + " " + fileName(c.file, transfer);
+    passes = passes && run.faultMade == made;
+    EXPECT_EQ(run.faultMade, made) << "the tool made no call " << made << " to fail";
+    const testing::AssertionResult clean = cleanRun(run);
+    passes = passes && clean;
+    EXPECT_TRUE(clean);
+    const std::string expectedText = expectedOutput(transfer, c.message);
+    passes = passes && run.output == expectedText;
+    EXPECT_EQ(expectedText, run.output)
+        << "In the diff, - is what a user should see, + what the tool printed.";
+    FolderImage expected = before;
+    if (c.outcome == COPY_STANDS) {
+        if (transfer.pcToMac) {
+            modelPcToMac(expected, PC_FILE, MAC_FILE, transfer.pcStart);
+        } else {
+            modelMacToPc(expected, PC_FILE, MAC_FILE, transfer.pcStart);
+        }
+    }
+    const std::string destination = fileName(DESTINATION, transfer);
+    if (c.outcome == TABLE_TORN && after.count(destination) == 1) {
+        // Whatever the torn write left in the table, the rest of the
+        // file must be as it was.
+        const bool macTable = transfer.pcToMac;
+        after[destination] =
+            outsideTable(before.at(destination), after.at(destination),
+                         static_cast<std::size_t>(macTable ? MAC_TABLE_OFFSET : transfer.pcStart),
+                         macTable ? MAC_TABLE_BYTES : PC_TABLE_BYTES);
+    }
+    const testing::AssertionResult same =
+        sameFolder(after, expected, {{PC_FILE, AS_PC_FILE}, {MAC_FILE, AS_MAC_FILE}});
+    EXPECT_TRUE(same);
+    return passes && same;
+}
+
 class InjectedFault : public testing::TestWithParam<FaultCase> {};
 
 TEST_P(InjectedFault, IsReportedAndLosesNothing)
@@ -179,34 +231,7 @@ TEST_P(InjectedFault, IsReportedAndLosesNothing)
         const std::string file = fileName(c.file, transfer);
         const unsigned number = callNumber(goodRunCalls(transfer), c.function, file, c.which);
         ASSERT_NE(number, 0U) << "a good run makes no call of " << c.function << " on " << file;
-
-        const FolderImage before = standardFolder();
-        RunOptions options;
-        options.fault = c.function + (" " + std::to_string(number));
-        FolderImage after;
-        const ToolRun run = runTool(before, input(transfer, c.message), &after, options);
-
-        EXPECT_TRUE(cleanRun(run));
-        EXPECT_EQ(run.output, expectedOutput(transfer, c.message));
-        FolderImage expected = before;
-        if (c.outcome == COPY_STANDS) {
-            if (transfer.pcToMac) {
-                modelPcToMac(expected, PC_FILE, MAC_FILE, transfer.pcStart);
-            } else {
-                modelMacToPc(expected, PC_FILE, MAC_FILE, transfer.pcStart);
-            }
-        }
-        const std::string destination = fileName(DESTINATION, transfer);
-        if (c.outcome == TABLE_TORN && after.count(destination) == 1) {
-            // Whatever the torn write left in the table, the rest of the
-            // file must be as it was.
-            const bool macTable = transfer.pcToMac;
-            after[destination] = outsideTable(
-                before.at(destination), after.at(destination),
-                static_cast<std::size_t>(macTable ? MAC_TABLE_OFFSET : transfer.pcStart),
-                macTable ? MAC_TABLE_BYTES : PC_TABLE_BYTES);
-        }
-        EXPECT_TRUE(sameFolder(after, expected));
+        (void)faultRunPasses(transfer, c, number, standardFolder());
     }
 }
 
@@ -217,6 +242,73 @@ std::string faultName(const testing::TestParamInfo<FaultCase> &info)
 
 INSTANTIATE_TEST_SUITE_P(Calls, InjectedFault, testing::ValuesIn(FAULTS), faultName);
 
+// Each transfer's trace in this many parts, which run side by side.
+const unsigned PARTS = 4;
+// A part stops after this many failing runs: one fault in the tool fails
+// many calls alike.
+const unsigned FAILING_RUNS_SHOWN = 3;
+
+// The case of FAULTS that says what follows when `function` fails on
+// `file` in `transfer`; null if none does.
+const FaultCase *caseFor(const std::string &function, const std::string &file,
+                         const Transfer &transfer)
+{
+    for (const FaultCase &c : FAULTS) {
+        if (function == c.function && file == fileName(c.file, transfer)) {
+            return &c;
+        }
+    }
+    return nullptr;
+}
+
+class FaultAtEveryCall : public testing::TestWithParam<unsigned> {};
+
+TEST_P(FaultAtEveryCall, IsReportedAndLosesNothing)
+{
+    if (!toolSetting().faultLibrary) {
+        GTEST_SKIP() << "the tool under test runs without the fault library";
+    }
+    const Transfer &transfer = TRANSFERS[GetParam() / PARTS];
+    const unsigned part = GetParam() % PARTS;
+    const std::vector<std::string> &calls = goodRunCalls(transfer);
+    ASSERT_FALSE(calls.empty()) << "the fault library traced no call of a good " << transfer.name;
+    // Only the files a transfer needs: the runs are many.
+    const FolderImage standard = standardFolder();
+    const FolderImage files = {{PC_FILE, standard.at(PC_FILE)}, {MAC_FILE, standard.at(MAC_FILE)}};
+    unsigned failing = 0;
+    const std::size_t end = (part + 1) * calls.size() / PARTS;
+    for (std::size_t i = part * calls.size() / PARTS; i < end; ++i) {
+        std::istringstream fields(calls[i]);
+        std::string function;
+        unsigned number = 0;
+        std::string file;
+        fields >> function >> number >> file;
+        const FaultCase *c = caseFor(function, file, transfer);
+        if (c == nullptr) {
+            ADD_FAILURE() << transfer.name << ": no case of FAULTS in tests/fault_test.cpp says "
+                          << "what should follow when " << calls[i] << " fails (call " << i + 1
+                          << " of a good run); add one";
+            continue;
+        }
+        if (!faultRunPasses(transfer, *c, number, files) && ++failing == FAILING_RUNS_SHOWN) {
+            ADD_FAILURE() << transfer.name << ": stopped after " << failing
+                          << " failing runs; calls " << i + 2 << " to " << end
+                          << " of the good run were not made to fail";
+            return;
+        }
+    }
+}
+
+std::string partName(const testing::TestParamInfo<unsigned> &info)
+{
+    return std::string(TRANSFERS[info.param / PARTS].name) + "Part" +
+           std::to_string(info.param % PARTS + 1) + "Of" + std::to_string(PARTS);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryCall, FaultAtEveryCall,
+                         testing::Range(0U, static_cast<unsigned>(std::size(TRANSFERS)) * PARTS),
+                         partName);
+
 struct Attempt {
     std::string input;
     std::string output;  ///< after the cycle's prompt
@@ -224,7 +316,8 @@ struct Attempt {
 
 // Room for standard input, output and error, the two files of a transfer
 // and one more: two files left open by the failed transfers before it leave
-// the good copy no room for its Mac file.
+// the good copy no room for its Mac file. The fault library's report, open
+// from the start, takes one more.
 const unsigned FEW_OPEN_FILES = 6;
 
 TEST(FilesReleased, ManyFailedTransfersLeaveRoomForAGoodOne)
@@ -260,7 +353,7 @@ TEST(FilesReleased, ManyFailedTransfersLeaveRoomForAGoodOne)
     output += CYCLE + COPIED + END;
 
     RunOptions options;
-    options.openFileLimit = FEW_OPEN_FILES;
+    options.openFileLimit = FEW_OPEN_FILES + (toolSetting().faultLibrary ? 1 : 0);
     FolderImage after;
     const ToolRun run = runTool(standardFolder(), input, &after, options);
     FolderImage expected = standardFolder();
@@ -271,9 +364,10 @@ TEST(FilesReleased, ManyFailedTransfersLeaveRoomForAGoodOne)
     const std::size_t same = static_cast<std::size_t>(
         std::mismatch(output.begin(), output.end(), run.output.begin(), run.output.end()).first -
         output.begin());
-    EXPECT_EQ(run.output.substr(same, 300), output.substr(same, 300))
-        << "the output differs from byte " << same;
-    EXPECT_TRUE(sameFolder(after, expected));
+    EXPECT_EQ(output.substr(same, 300), run.output.substr(same, 300))
+        << "the output differs from byte " << same << " (- what a user should see, + what the "
+        << "tool printed)";
+    EXPECT_TRUE(sameFolder(after, expected, {{"game.exe", AS_PC_FILE}, {"data.bin", AS_MAC_FILE}}));
 }
 
 }  // namespace

@@ -44,9 +44,10 @@ void runSteps(const FolderImage &files, const std::vector<Step> &steps, const st
     const ToolRun run = finishTool(tool, PROMPT_WAIT_MS);
     const FolderImage after = readFolder(folder);
     removeScratchFolder(folder);
-    EXPECT_EQ(run.output, output + consoleText(rest) + toolSetting().pauseText);
+    EXPECT_EQ(output + consoleText(rest) + toolSetting().pauseText, run.output)
+        << "In the diff, - is what a user should see, + what the tool printed.";
     EXPECT_TRUE(cleanRun(run));
-    EXPECT_TRUE(sameFolder(after, expected));
+    EXPECT_TRUE(sameFolder(after, expected, {{"game.exe", AS_PC_FILE}, {"data.bin", AS_MAC_FILE}}));
 }
 
 TEST(LiveDialogue, EveryPromptArrivesBeforeItsAnswerIsTyped)

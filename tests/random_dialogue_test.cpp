@@ -1,16 +1,18 @@
 // Seeded random dialogues: whole input streams of good and bad answers and
 // names, glued together or split by any white space, cut off anywhere. Each
-// run must end, exit 0 and stay silent on standard error; and a file may
-// change only where a whole map table was written over its table, or where
-// it grew to hold one.
+// run must end, exit 0 and stay silent on standard error, print exactly
+// what the model of the whole dialogue prints, and leave every file as the
+// model's copies leave it, each copy made of the files as they stand then.
+// A failing seed says how to replay it alone and how to make it a case.
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "dialogue_model.h"
 #include "dialogue_texts.h"
 #include "run_checks.h"
 #include "standard_folder.h"
@@ -19,7 +21,9 @@
 
 namespace {
 
-// Seeds 1 to 300, in blocks that run side by side.
+// Seeds 1 to 300, in blocks that run side by side. MAP_DATA_TOOL_SEED=N
+// runs seed N alone, in the block that holds it (the first block for a
+// seed past them all).
 const unsigned BLOCKS = 10;
 const unsigned SEEDS_PER_BLOCK = 30;
 
@@ -55,8 +59,8 @@ struct Generator {
 
     std::string menuAnswer()
     {
-        static const char *const ANSWERS[] = {"1", "1", "2", "2",    "3", "0",
-                                              "4", "a", "-", "\xC8", "+"};
+        static const char *const ANSWERS[] = {"1", "1", "1", "2", "2",    "2", "3",
+                                              "0", "4", "a", "-", "\xC8", "+"};
         return pick(ANSWERS);
     }
 
@@ -81,15 +85,28 @@ struct Generator {
         }
     }
 
+    // A name for the PC prompt or the Mac prompt: mostly a file that serves
+    // as that one, so that copies follow one another and read what the
+    // copies before them wrote.
+    std::string nameFor(bool pcPrompt)
+    {
+        static const char *const PC_FILES[] = {"game.exe", "game.exe", "last.exe", "short.exe"};
+        static const char *const MAC_FILES[] = {"data.bin", "data.bin", "before.bin", "inside.bin"};
+        if (chance(0.8)) {
+            return pcPrompt ? pick(PC_FILES) : pick(MAC_FILES);
+        }
+        return name();
+    }
+
     std::string dialogue()
     {
         std::string input;
-        const std::size_t cycles = 1 + below(4);
+        const std::size_t cycles = 1 + below(6);
         for (std::size_t cycle = 0; cycle < cycles; ++cycle) {
             std::string answer = menuAnswer();
             input += separator() + answer;
             if (answer == "1" || answer == "2") {
-                input += separator() + name() + separator() + name();
+                input += separator() + nameFor(true) + separator() + nameFor(false);
                 while ((answer = variantAnswer()) != "1" && answer != "2") {
                     input += separator() + answer;
                 }
@@ -103,143 +120,102 @@ struct Generator {
     }
 };
 
-// How many of `table`'s first bytes agree with the whole table, laid out
-// for `place`, that some file held before or after the run and agrees the
-// longest; `table.size()` if it is one of them.
-std::size_t agreeingBytes(const std::string &table, const TablePlace &place,
-                          const FolderImage &before, const FolderImage &after)
-{
-    std::size_t longest = 0;
-    for (const FolderImage *image : {&before, &after}) {
-        for (const auto &entry : *image) {
-            const std::string candidates[] = {
-                place.macLayout ? packedTable(entry.second, ORIGINAL) : spreadTable(entry.second),
-                place.macLayout ? packedTable(entry.second, OSTREL) : ""};
-            for (const std::string &candidate : candidates) {
-                if (candidate.size() != place.bytes) {
-                    continue;
-                }
-                if (candidate == table) {
-                    return table.size();
-                }
-                const auto firstDifference =
-                    std::mismatch(table.begin(), table.end(), candidate.begin());
-                longest = std::max(longest,
-                                   static_cast<std::size_t>(firstDifference.first - table.begin()));
-            }
-        }
-    }
-    return longest;
-}
-
-// Empty if `now` differs from `was` only by whole tables written at their
-// places and zero bytes where the file grew to reach one; else what is wrong.
-std::string changeProblem(const std::string &was, const std::string &now, const FolderImage &before,
-                          const FolderImage &after)
-{
-    // Where the file grew, it held zero bytes before the table came.
-    std::string grown = was;
-    if (grown.size() < now.size()) {
-        grown.resize(now.size(), '\0');
-    }
-    // Where the tables written lie, in file order.
-    std::vector<const TablePlace *> written;
-    for (const TablePlace &place : TABLE_PLACES) {
-        const std::string table = bytesAt(now, place.start, place.bytes);
-        if (table == bytesAt(grown, place.start, place.bytes)) {
-            continue;
-        }
-        if (table.size() != place.bytes) {
-            return "the bytes at " + std::to_string(place.start) + " are not a whole map table";
-        }
-        const std::size_t agreeing = agreeingBytes(table, place, before, after);
-        if (agreeing != table.size()) {
-            return "the bytes at " + std::to_string(place.start) +
-                   " are not a whole map table: the nearest table a file held first differs at "
-                   "byte " +
-                   std::to_string(place.start + agreeing) + ", in " +
-                   placeInTables(place.start + agreeing);
-        }
-        written.push_back(&place);
-    }
-    bool grewToATableEnd = now.size() == was.size();
-    for (const TablePlace *place : written) {
-        grewToATableEnd = grewToATableEnd || now.size() == place->start + place->bytes;
-    }
-    if (now.size() < was.size() || !grewToATableEnd) {
-        return "its size went from " + std::to_string(was.size()) + " to " +
-               std::to_string(now.size());
-    }
-    std::size_t from = 0;
-    written.push_back(nullptr);  // the stretch after the last table
-    for (const TablePlace *place : written) {
-        const std::size_t to = place != nullptr ? place->start : now.size();
-        if (now.compare(from, to - from, grown, from, to - from) != 0) {
-            return "bytes between " + std::to_string(from) + " and " + std::to_string(to) +
-                   " changed outside any table";
-        }
-        from = place != nullptr ? place->start + place->bytes : from;
-    }
-    return "";
-}
-
 // The first seed of the block `block`.
 unsigned firstSeed(unsigned block)
 {
     return 1 + block * SEEDS_PER_BLOCK;
 }
 
-class RandomDialogues : public testing::TestWithParam<unsigned> {};
-
-TEST_P(RandomDialogues, EndQuietlyAndChangeOnlyWholeTables)
+std::string blockName(unsigned block)
 {
-    const FolderImage before = standardFolder();
-    const std::string expectedStart = consoleText(BANNER);
-    const std::string expectedEnd = consoleText(FAREWELL) + toolSetting().pauseText;
-    const unsigned first = firstSeed(GetParam());
-    for (unsigned seed = first; seed < first + SEEDS_PER_BLOCK; ++seed) {
-        Generator generator{std::mt19937(seed)};
-        const std::string input = generator.dialogue();
-        FolderImage after;
-        const ToolRun run = runTool(before, input, &after);
-
-        std::string problem;
-        const testing::AssertionResult clean = cleanRun(run);
-        if (!clean) {
-            problem = clean.message();
-        } else if (run.output.compare(0, expectedStart.size(), expectedStart) != 0) {
-            problem = "output does not start with the banner: " +
-                      printable(run.output.substr(0, expectedStart.size() + 100));
-        } else if (run.output.size() < expectedEnd.size() ||
-                   run.output.compare(run.output.size() - expectedEnd.size(), expectedEnd.size(),
-                                      expectedEnd) != 0) {
-            problem = "output does not end with the farewell";
-        } else if (after.size() != before.size()) {
-            problem = "files were made or removed";
-        }
-        for (const auto &entry : before) {
-            if (problem.empty() && after.count(entry.first) == 1) {
-                const std::string fileProblem =
-                    changeProblem(entry.second, after.at(entry.first), before, after);
-                if (!fileProblem.empty()) {
-                    problem = entry.first.substr(0, 40) + ": " + fileProblem;
-                }
-            }
-        }
-        const std::size_t shownEnd = std::min<std::size_t>(run.output.size(), 150);
-        ASSERT_EQ(problem, "") << "seed " << seed << ", input \"" << printable(input)
-                               << "\", output of " << run.output.size() << " bytes ending \""
-                               << printable(run.output.substr(run.output.size() - shownEnd))
-                               << "\"";
-    }
-}
-
-std::string blockName(const testing::TestParamInfo<unsigned> &info)
-{
-    const unsigned first = firstSeed(info.param);
+    const unsigned first = firstSeed(block);
     return "Seeds" + std::to_string(first) + "To" + std::to_string(first + SEEDS_PER_BLOCK - 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Blocks, RandomDialogues, testing::Range(0U, BLOCKS), blockName);
+// `word` as the shell takes it back.
+std::string shellWord(const std::string &word)
+{
+    if (word.find_first_not_of(
+            "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789/._-+") ==
+        std::string::npos) {
+        return word;
+    }
+    std::string quoted = "'";
+    for (const char c : word) {
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    return quoted + "'";
+}
+
+std::string replayCommand(unsigned seed)
+{
+    return "MAP_DATA_TOOL_SEED=" + std::to_string(seed) + " " +
+           shellWord(toolSetting().testProgram) + " --gtest_filter='Blocks/RandomDialogues.*'";
+}
+
+class RandomDialogues : public testing::TestWithParam<unsigned> {};
+
+TEST_P(RandomDialogues, MatchTheModelOfTheWholeDialogue)
+{
+    const unsigned block = GetParam();
+    std::vector<unsigned> seeds;
+    if (const char *chosen = std::getenv("MAP_DATA_TOOL_SEED")) {
+        char *end = nullptr;
+        const unsigned long seed = std::strtoul(chosen, &end, 10);
+        if (*chosen < '0' || *chosen > '9' || *end != '\0' || seed == 0 || seed > 0xFFFFFFFFUL) {
+            FAIL() << "MAP_DATA_TOOL_SEED=" << chosen << " is no seed: give a whole number from 1";
+        }
+        const unsigned holder = seed <= BLOCKS * SEEDS_PER_BLOCK
+                                    ? static_cast<unsigned>((seed - 1) / SEEDS_PER_BLOCK)
+                                    : 0;
+        if (holder != block) {
+            GTEST_SKIP() << "MAP_DATA_TOOL_SEED=" << seed << " runs in " << blockName(holder)
+                         << " alone";
+        }
+        seeds.push_back(static_cast<unsigned>(seed));
+    } else {
+        for (unsigned seed = firstSeed(block); seed < firstSeed(block) + SEEDS_PER_BLOCK; ++seed) {
+            seeds.push_back(seed);
+        }
+    }
+    const FolderImage before = standardFolder();
+    const bool windows = toolSetting().windowsConsole;
+    for (const unsigned seed : seeds) {
+        Generator generator{std::mt19937(seed)};
+        const std::string input = generator.dialogue();
+        const DialogueModel model = modelDialogue(before, input, windows);
+        FolderImage after;
+        const ToolRun run = runTool(before, input, &after);
+
+        std::string problems;
+        for (const testing::AssertionResult &result :
+             {cleanRun(run),
+              sameOutput(run.output, consoleText(model.output) + toolSetting().pauseText),
+              sameFolder(after, model.files, kindsIn(model.copies))}) {
+            if (!result) {
+                problems += std::string("\n") + result.message();
+            }
+        }
+        if (!problems.empty()) {
+            // A row for this platform only where the other one differs.
+            const DialogueModel elsewhere = modelDialogue(before, input, !windows);
+            const bool same = elsewhere.output == model.output && elsewhere.files == model.files;
+            FAIL() << "seed " << seed << ", input \"" << printable(input, 300) << "\":" << problems
+                   << "\nReplay this seed alone:\n  " << replayCommand(seed)
+                   << "\nOr make it a case: add this row to CASES in tests/dialogue_test.cpp:\n  "
+                   << caseRow("Seed" + std::to_string(seed), input, model,
+                              same      ? nullptr
+                              : windows ? "WINDOWS_ONLY"
+                                        : "POSIX_ONLY");
+        }
+    }
+}
+
+std::string blockTestName(const testing::TestParamInfo<unsigned> &info)
+{
+    return blockName(info.param);
+}
+
+INSTANTIATE_TEST_SUITE_P(Blocks, RandomDialogues, testing::Range(0U, BLOCKS), blockTestName);
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "maptable/map_layout.h"
 #include "table_model.h"
@@ -28,26 +29,40 @@ std::string hexExcerpt(const std::string &file, std::size_t start, std::size_t c
 
 }  // namespace
 
-std::string placeInTables(std::size_t position)
+// Where `position` lies among the table places of one kind of file.
+static std::string placeInFile(std::size_t position, bool macFile)
 {
     for (const TablePlace &place : TABLE_PLACES) {
-        if (position < place.start || position >= place.start + place.bytes) {
+        if (place.macLayout != macFile || position < place.start ||
+            position >= place.start + place.bytes) {
             continue;
         }
         const std::size_t record = (position - place.start) / place.stride;
         const std::string where = std::to_string(record) + " of " + place.name;
         if ((position - place.start) % place.stride < MAP_RECORD_BYTES) {
-            return "record " + where;
+            return "in record " + where;
         }
-        return "the " + std::to_string(place.stride - MAP_RECORD_BYTES) +
+        return "in the " + std::to_string(place.stride - MAP_RECORD_BYTES) +
                " spare bytes after record " + where;
     }
-    return "outside both tables";
+    return macFile ? "outside the Mac table" : "outside both places of the PC table";
+}
+
+std::string placeInTables(std::size_t position, unsigned kinds)
+{
+    if (kinds == AS_PC_FILE || kinds == AS_MAC_FILE) {
+        return placeInFile(position, kinds == AS_MAC_FILE);
+    }
+    return placeInFile(position, false) + " where it is the PC file, " +
+           placeInFile(position, true) + " where it is the Mac file";
 }
 
 testing::AssertionResult sameFile(const std::string &name, const std::string &actual,
-                                  const std::string &expected)
+                                  const std::string &expected, unsigned kinds)
 {
+    if (actual == expected) {
+        return testing::AssertionSuccess();
+    }
     const std::size_t common = std::min(actual.size(), expected.size());
     std::size_t first = common;
     std::size_t differing = 0;
@@ -63,14 +78,15 @@ testing::AssertionResult sameFile(const std::string &name, const std::string &ac
     const std::size_t count = first - from + EXCERPT_BYTES;
     return testing::AssertionFailure()
            << printable(name, 80) << " differs from what it should hold, first at byte " << first
-           << ", in " << placeInTables(first) << "; " << differing << " of the " << common
+           << ", " << placeInTables(first, kinds) << "; " << differing << " of the " << common
            << " bytes both hold differ; it holds " << actual.size() << " bytes, it should hold "
            << expected.size() << ".\n  bytes from " << from
            << ", it holds:      " << hexExcerpt(actual, from, count, first) << "\n  bytes from "
            << from << ", it should hold: " << hexExcerpt(expected, from, count, first);
 }
 
-testing::AssertionResult sameFolder(const FolderImage &actual, const FolderImage &expected)
+testing::AssertionResult sameFolder(const FolderImage &actual, const FolderImage &expected,
+                                    const FileKinds &kinds)
 {
     std::string problems;
     for (const auto &entry : expected) {
@@ -79,7 +95,10 @@ testing::AssertionResult sameFolder(const FolderImage &actual, const FolderImage
             problems += "\n" + printable(entry.first, 80) + " is missing";
             continue;
         }
-        const testing::AssertionResult same = sameFile(entry.first, found->second, entry.second);
+        const auto kind = kinds.find(entry.first);
+        const testing::AssertionResult same =
+            sameFile(entry.first, found->second, entry.second,
+                     kind != kinds.end() ? kind->second : unsigned{AS_EITHER_FILE});
         if (!same) {
             problems += std::string("\n") + same.message();
         }
@@ -96,15 +115,52 @@ testing::AssertionResult sameFolder(const FolderImage &actual, const FolderImage
            << "the folder differs from what it should hold:" << problems;
 }
 
+testing::AssertionResult sameOutput(const std::string &actual, const std::string &expected)
+{
+    const std::size_t first = static_cast<std::size_t>(
+        std::mismatch(actual.begin(), actual.end(), expected.begin(), expected.end()).first -
+        actual.begin());
+    if (first == actual.size() && first == expected.size()) {
+        return testing::AssertionSuccess();
+    }
+    const std::size_t line =
+        1 + static_cast<std::size_t>(std::count(actual.begin(), actual.begin() + first, '\n'));
+    const std::size_t from = first - std::min<std::size_t>(first, 40);
+    return testing::AssertionFailure()
+           << "the output differs from what a user should see, first at byte " << first << " (line "
+           << line << "); it is " << actual.size() << " bytes long, it should be "
+           << expected.size() << ".\n  from byte " << from << ", it printed:      \""
+           << printable(bytesAt(actual, from, 140), 200) << "\"\n  from byte " << from
+           << ", it should print: \"" << printable(bytesAt(expected, from, 140), 200) << "\"";
+}
+
+// "SIGABRT, 6", with " (Aborted)" if `described`.
+static std::string signalName(int signal, bool described)
+{
+    const char *abbreviation = sigabbrev_np(signal);
+    const char *description = described ? strsignal(signal) : nullptr;
+    return (abbreviation != nullptr ? "SIG" + std::string(abbreviation) : "signal") + ", " +
+           std::to_string(signal) +
+           (description != nullptr ? " (" + std::string(description) + ")" : "");
+}
+
 testing::AssertionResult cleanRun(const ToolRun &run)
 {
     std::string problems;
-    if (run.timedOut) {
-        problems += "\nit was killed: still running at the time limit, or past 4 MB of output";
-    }
-    if (run.exitStatus != 0) {
-        problems += "\nits exit status was " + std::to_string(run.exitStatus) +
-                    (run.exitStatus == -1 ? " (it did not exit normally)" : "");
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.1f", run.seconds);
+    const std::string sent = " (the runner sent " + signalName(run.signal, false) + ")";
+    if (run.limitHit == TIME_LIMIT) {
+        problems += "\nit was killed at the time limit: still running after " +
+                    std::string(seconds) + " s" + sent;
+    } else if (run.limitHit == OUTPUT_LIMIT) {
+        problems += "\nit was killed at the output limit: past " +
+                    std::to_string(OUTPUT_LIMIT_BYTES >> 20) +
+                    " MB of output, which only a tool stuck in a loop prints" + sent;
+    } else if (run.signal != 0) {
+        problems += "\nit died of a signal: " + signalName(run.signal, true);
+    } else if (run.exitStatus != 0) {
+        problems += "\nits exit status was " + std::to_string(run.exitStatus);
     }
     if (!run.errors.empty()) {
         problems += "\nit wrote " + std::to_string(run.errors.size()) +

@@ -1,12 +1,18 @@
 // The file check's account of a difference: where it lies in the tables,
-// and short however large the files.
+// and short however large the files; the run check's account of a tool
+// that did not end by itself, with stand-ins for the tool.
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "run_checks.h"
+#include "scratch_folder.h"
 #include "table_model.h"
+#include "tool_runner.h"
 
 namespace {
 
@@ -14,22 +20,31 @@ TEST(FileCheck, NamesTheTableRecordOfAByte)
 {
     const struct {
         std::size_t position;
+        unsigned kinds;
         const char *place;
     } places[] = {
-        {604079, "outside both tables"},
-        {604080, "record 0 of the PC table (original map data)"},
-        {604080 + 12 * 200 + 197,
-         "the 3 spare bytes after record 12 of the PC table (original map data)"},
-        {604080 + 19000 - 1,
-         "the 3 spare bytes after record 94 of the PC table (original map data)"},
-        {604080 + 19000, "outside both tables"},
-        {630784 + 94 * 200 + 196, "record 94 of the PC table (Ostrel map data)"},
-        {1337248 + 94 * 197, "record 94 of the Mac table"},
-        {1337248 + 18715 - 1, "record 94 of the Mac table"},
-        {1337248 + 18715, "outside both tables"},
+        {604079, AS_PC_FILE, "outside both places of the PC table"},
+        {604080, AS_PC_FILE, "in record 0 of the PC table (original map data)"},
+        {604080 + 12 * 200 + 197, AS_PC_FILE,
+         "in the 3 spare bytes after record 12 of the PC table (original map data)"},
+        {604080 + 19000 - 1, AS_PC_FILE,
+         "in the 3 spare bytes after record 94 of the PC table (original map data)"},
+        {604080 + 19000, AS_PC_FILE, "outside both places of the PC table"},
+        {630784 + 94 * 200 + 196, AS_PC_FILE, "in record 94 of the PC table (Ostrel map data)"},
+        {1337248 + 94 * 197, AS_MAC_FILE, "in record 94 of the Mac table"},
+        {1337248 + 18715 - 1, AS_MAC_FILE, "in record 94 of the Mac table"},
+        {1337248 + 18715, AS_MAC_FILE, "outside the Mac table"},
+        // A byte of the Mac file where a PC file has its table, and back.
+        {604080, AS_MAC_FILE, "outside the Mac table"},
+        {604080 + 19000 - 1, AS_MAC_FILE, "outside the Mac table"},
+        {1337248, AS_PC_FILE, "outside both places of the PC table"},
+        {604080, AS_EITHER_FILE,
+         "in record 0 of the PC table (original map data) where it is the PC file, outside the Mac "
+         "table where it is the Mac file"},
     };
     for (const auto &place : places) {
-        EXPECT_EQ(placeInTables(place.position), place.place) << "byte " << place.position;
+        EXPECT_EQ(placeInTables(place.position, place.kinds), place.place)
+            << "byte " << place.position << ", kinds " << place.kinds;
     }
 }
 
@@ -39,7 +54,7 @@ TEST(FileCheck, SaysWhereAndHowMuchInAFewLines)
     std::string actual = expected;
     actual.replace(1337248 + 94 * 197, 197, std::string(197, '\0'));
     actual += "more";
-    const testing::AssertionResult result = sameFile("data.bin", actual, expected);
+    const testing::AssertionResult result = sameFile("data.bin", actual, expected, AS_MAC_FILE);
     ASSERT_FALSE(result);
     const std::string message = result.message();
     EXPECT_NE(message.find("data.bin differs from what it should hold, first at byte 1355766, in "
@@ -49,6 +64,81 @@ TEST(FileCheck, SaysWhereAndHowMuchInAFewLines)
         << message;
     EXPECT_LT(message.size(), 500U) << message;
     EXPECT_TRUE(sameFile("data.bin", expected, expected));
+}
+
+}  // namespace
+
+namespace {
+
+// Runs `command` in place of the tool, in an empty folder, waiting `waitMs`
+// for it to end.
+ToolRun runStandIn(const std::vector<std::string> &command, bool faultLibrary, int waitMs)
+{
+    const ToolSetting saved = toolSetting();
+    toolSetting().command = command;
+    toolSetting().faultLibrary = faultLibrary;
+    const std::string folder = makeScratchFolder();
+    LiveTool tool = startTool(folder);
+    const ToolRun run = finishTool(tool, waitMs);
+    removeScratchFolder(folder);
+    toolSetting() = saved;
+    return run;
+}
+
+TEST(RunCheck, NamesTheSignalATookDiedOfAndTheLimitItHit)
+{
+    const struct {
+        std::vector<std::string> command;
+        int waitMs;
+        const char *said;
+    } standIns[] = {
+        {{"sh", "-c", "kill -ABRT $$"}, 10000, "it died of a signal: SIGABRT, 6 (Aborted)"},
+        {{"sh", "-c", "kill -SEGV $$"}, 10000, "it died of a signal: SIGSEGV, 11"},
+        {{"sh", "-c", "exit 3"}, 10000, "its exit status was 3"},
+        {{"sleep", "30"}, 300, "it was killed at the time limit: still running after 0."},
+        {{"yes"}, 10000, "it was killed at the output limit: past 4 MB of output"},
+    };
+    for (const auto &standIn : standIns) {
+        const testing::AssertionResult clean =
+            cleanRun(runStandIn(standIn.command, false, standIn.waitMs));
+        ASSERT_FALSE(clean) << standIn.command.back();
+        EXPECT_NE(std::string(clean.message()).find(standIn.said), std::string::npos)
+            << clean.message();
+    }
+}
+
+// The fault library's report tells a library that never loaded from a tool
+// that never reached the exit where the library reports.
+TEST(RunCheck, SaysNotPreloadedOnlyWhereTheFaultLibraryNeverLoaded)
+{
+    if (!toolSetting().faultLibrary) {
+        GTEST_SKIP() << "the tool under test runs without the fault library";
+    }
+    // The tool's command with another program in the tool's place, which
+    // the library is then preloaded into. The shell's exit skips the
+    // library's report; true's does not.
+    const auto preloaded = [](std::initializer_list<std::string> standIn) {
+        std::vector<std::string> command = toolSetting().command;
+        command.pop_back();
+        command.insert(command.end(), standIn);
+        return command;
+    };
+    const struct {
+        std::vector<std::string> command;
+        const char *said;  ///< what the run says of the library, or "" for nothing
+    } standIns[] = {
+        {{"sh", "-c", "exit 0"}, "no report from the fault library: it never loaded"},
+        {preloaded({"sh", "-c", "kill -ABRT $$"}),
+         "the fault library loaded, but the tool never reached"},
+        {preloaded({"true"}), ""},
+    };
+    for (const auto &standIn : standIns) {
+        const ToolRun run = runStandIn(standIn.command, true, 10000);
+        EXPECT_EQ(run.leftBehind.substr(0, std::strlen(standIn.said)), standIn.said)
+            << standIn.command.back() << ": " << run.leftBehind;
+        EXPECT_EQ(run.leftBehind.empty(), standIn.said[0] == '\0')
+            << standIn.command.back() << ": " << run.leftBehind;
+    }
 }
 
 }  // namespace

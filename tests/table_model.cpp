@@ -1,5 +1,6 @@
 #include "table_model.h"
 
+#include <cstdint>
 #include <random>
 
 #include "maptable/map_layout.h"
@@ -15,11 +16,17 @@ const TablePlace TABLE_PLACES[3] = {
 
 std::string patternBytes(std::size_t size, unsigned seed)
 {
+    // Four bytes from each draw: the fixtures are large, and made by every
+    // test program that runs a case.
     std::mt19937 random(seed);
-    std::uniform_int_distribution<int> nonZeroByte(1, 255);
     std::string bytes(size, '\0');
-    for (char &byte : bytes) {
-        byte = static_cast<char>(nonZeroByte(random));
+    std::uint32_t draw = 0;
+    for (std::size_t i = 0; i < size; ++i) {
+        if (i % 4 == 0) {
+            draw = static_cast<std::uint32_t>(random());
+        }
+        bytes[i] = static_cast<char>(1 + (draw & 0xFF) % 255);
+        draw >>= 8;
     }
     return bytes;
 }
@@ -71,4 +78,33 @@ void modelPcToMac(FolderImage &image, const std::string &pc, const std::string &
 void modelMacToPc(FolderImage &image, const std::string &pc, const std::string &mac, long pcStart)
 {
     writeTableImage(image.at(pc), static_cast<std::size_t>(pcStart), spreadTable(image.at(mac)));
+}
+
+Copy pcToMac(const std::string &pc, const std::string &mac, long pcStart)
+{
+    return {true, pc, mac, pcStart};
+}
+
+Copy macToPc(const std::string &pc, const std::string &mac, long pcStart)
+{
+    return {false, pc, mac, pcStart};
+}
+
+void applyCopy(FolderImage &image, const Copy &copy)
+{
+    if (copy.pcToMac) {
+        modelPcToMac(image, copy.pc, copy.mac, copy.pcStart);
+    } else {
+        modelMacToPc(image, copy.pc, copy.mac, copy.pcStart);
+    }
+}
+
+FileKinds kindsIn(const std::vector<Copy> &copies)
+{
+    FileKinds kinds;
+    for (const Copy &copy : copies) {
+        kinds[copy.pc] |= AS_PC_FILE;
+        kinds[copy.mac] |= AS_MAC_FILE;
+    }
+    return kinds;
 }

@@ -5,7 +5,9 @@
 // either direction should make of a folder's files.
 
 #include <cstddef>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "scratch_folder.h"
 
@@ -40,5 +42,37 @@ std::string spreadTable(const std::string &macFile);
 /// What the tool should do to the PC file and Mac file of `image`.
 void modelPcToMac(FolderImage &image, const std::string &pc, const std::string &mac, long pcStart);
 void modelMacToPc(FolderImage &image, const std::string &pc, const std::string &mac, long pcStart);
+
+/// One copy the tool makes: its direction, the names typed at the PC and
+/// the Mac prompt, and where the PC table starts.
+struct Copy {
+    bool pcToMac;
+    std::string pc;
+    std::string mac;
+    long pcStart;
+};
+Copy pcToMac(const std::string &pc, const std::string &mac, long pcStart);
+Copy macToPc(const std::string &pc, const std::string &mac, long pcStart);
+
+/// The copies of a run, in order, as a case lists them.
+template <typename... Copies> std::vector<Copy> copying(const Copies &...copies)
+{
+    return {copies...};
+}
+const std::vector<Copy> NOTHING_COPIED;
+
+/// Makes `copy` of the files as `image` holds them.
+void applyCopy(FolderImage &image, const Copy &copy);
+
+/// What a file served as in a run's copies, so that a difference in it is
+/// placed in the table it has: as the PC file, the Mac file, or both (either, for a
+/// file no copy named).
+enum FileKind : unsigned {
+    AS_PC_FILE = 1,
+    AS_MAC_FILE = 2,
+    AS_EITHER_FILE = AS_PC_FILE | AS_MAC_FILE
+};
+using FileKinds = std::map<std::string, unsigned>;
+FileKinds kindsIn(const std::vector<Copy> &copies);
 
 #endif

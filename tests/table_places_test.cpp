@@ -12,6 +12,9 @@
 
 namespace {
 
+// game.exe is the PC file of every copy here, data.bin the Mac file.
+const FileKinds KINDS = {{"game.exe", AS_PC_FILE}, {"data.bin", AS_MAC_FILE}};
+
 struct Copied {
     FolderImage before;
     FolderImage after;
@@ -39,7 +42,7 @@ TEST(TablePlaces, MacToPcZeroesTheThreeBytesAfterEveryRecord)
             expected["game.exe"].replace(start + 200 * i, 200,
                                          mac.substr(1337248 + 197 * i, 197) + std::string(3, '\0'));
         }
-        EXPECT_TRUE(sameFolder(copied.after, expected));
+        EXPECT_TRUE(sameFolder(copied.after, expected, KINDS));
     }
 }
 
@@ -51,7 +54,7 @@ TEST(TablePlaces, PcToMacPacksTheRecordsAtTheMacTable)
     for (std::size_t i = 0; i < 95; ++i) {
         expected["data.bin"].replace(1337248 + 197 * i, 197, pc.substr(604080 + 200 * i, 197));
     }
-    EXPECT_TRUE(sameFolder(copied.after, expected));
+    EXPECT_TRUE(sameFolder(copied.after, expected, KINDS));
 }
 
 TEST(TablePlaces, RoundTripLeavesThePcTableButItsSpareBytes)
@@ -61,7 +64,7 @@ TEST(TablePlaces, RoundTripLeavesThePcTableButItsSpareBytes)
     for (std::size_t i = 0; i < 95; ++i) {
         expected.replace(630784 + 200 * i + 197, 3, std::string(3, '\0'));
     }
-    EXPECT_TRUE(sameFile("game.exe", copied.after.at("game.exe"), expected));
+    EXPECT_TRUE(sameFile("game.exe", copied.after.at("game.exe"), expected, AS_PC_FILE));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@ int main(int argc, char **argv)
     setting.pauseText = TOOL_UNDER_TEST_PAUSE_TEXT;
     setting.faultLibrary = MAP_DATA_TOOL_FAULT_LIBRARY == 1;
     setting.underNode = MAP_DATA_TOOL_UNDER_NODE == 1;
+    setting.testProgram = std::filesystem::absolute(argv[0]).string();
     for (const char *nameAndValue : std::vector<const char *>(TOOL_UNDER_TEST_ENVIRONMENT)) {
         const std::string text = nameAndValue;
         const std::size_t equals = text.find('=');

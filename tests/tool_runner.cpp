@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <utility>
 
 ToolSetting &toolSetting()
 {
@@ -115,6 +116,7 @@ LiveTool startTool(const std::string &folder, const RunOptions &options)
     tool.output = out[0];
     tool.errors = err[0];
     tool.report = report;
+    tool.started = std::chrono::steady_clock::now();
     return tool;
 }
 
@@ -184,28 +186,62 @@ bool awaitOutput(LiveTool &tool, const std::string &expected, int timeoutMs)
     return tool.run.output == expected;
 }
 
-// Takes what the fault library found at the tool's exit into `run`. The
-// library reports at every normal exit; a tool that exited normally without
-// a report ran without it, and every count and fault a case asks of it is
-// then missing.
+// Takes what the fault library found into `run`. The library opens its
+// report as it loads, before the tool can use up its file descriptors, and
+// writes it at the tool's normal exit, up to its last line; an empty report
+// means it never loaded.
 static void readReport(const std::string &report, ToolRun &run)
 {
     std::ifstream file(report);
-    std::string openFiles;
-    std::string stagingAreas;
-    if (!std::getline(file, openFiles) || !std::getline(file, stagingAreas)) {
-        run.leftBehind = run.exitStatus >= 0
-                             ? "no report from the fault library: it was not preloaded into the "
-                               "tool under test (see LD_PRELOAD in MAP_DATA_TOOL_COMMAND)"
-                             : "no report from the fault library: the tool did not exit normally";
+    std::string line;
+    if (!std::getline(file, line) || line != "fault library loaded") {
+        run.leftBehind = "no report from the fault library: it never loaded into the tool under "
+                         "test (see LD_PRELOAD in MAP_DATA_TOOL_COMMAND)";
         return;
     }
-    if (openFiles != "files left open: 0" || stagingAreas != "staging areas left: 0") {
-        run.leftBehind = openFiles + ", " + stagingAreas;
+    std::vector<std::string> leftOpen;
+    std::vector<std::string> closedTwice;
+    std::string areasLeft = "0";
+    bool complete = false;
+    const std::string openMark = "file left open: ";
+    const std::string twiceMark = "file closed twice: ";
+    const std::string areasMark = "staging areas left: ";
+    const std::string faultMark = "call made to fail: ";
+    while (std::getline(file, line)) {
+        if (line.compare(0, openMark.size(), openMark) == 0) {
+            leftOpen.push_back(line.substr(openMark.size()));
+        } else if (line.compare(0, twiceMark.size(), twiceMark) == 0) {
+            closedTwice.push_back(line.substr(twiceMark.size()));
+        } else if (line.compare(0, areasMark.size(), areasMark) == 0) {
+            areasLeft = line.substr(areasMark.size());
+        } else if (line.compare(0, faultMark.size(), faultMark) == 0) {
+            run.faultMade = line.substr(faultMark.size());
+        } else if (line == "report complete") {
+            complete = true;
+        } else {
+            run.calls.push_back(line);
+        }
     }
-    std::string call;
-    while (std::getline(file, call)) {
-        run.calls.push_back(call);
+    std::vector<std::string> problems;
+    if (!complete) {
+        problems.push_back("the fault library loaded, but the tool never reached the normal exit "
+                           "where it reports what the tool left open");
+    }
+    for (const auto &kind : {std::make_pair("files left open", &leftOpen),
+                             std::make_pair("files closed twice", &closedTwice)}) {
+        if (!kind.second->empty()) {
+            std::string names;
+            for (const std::string &name : *kind.second) {
+                names += (names.empty() ? "" : ", ") + name;
+            }
+            problems.push_back(kind.first + (": " + names));
+        }
+    }
+    if (areasLeft != "0") {
+        problems.push_back("staging areas left: " + areasLeft);
+    }
+    for (const std::string &problem : problems) {
+        run.leftBehind += (run.leftBehind.empty() ? "" : "; ") + problem;
     }
 }
 
@@ -216,12 +252,12 @@ ToolRun finishTool(LiveTool &tool, int timeoutMs)
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     std::string nothing;
     // A tool that prints without end is as stuck as one that waits forever.
-    const size_t outputLimit = 1 << 22;
-    while (remainingMs(deadline) > 0 && tool.run.output.size() < outputLimit &&
+    while (remainingMs(deadline) > 0 && tool.run.output.size() < OUTPUT_LIMIT_BYTES &&
            pump(tool, nothing, remainingMs(deadline))) {
     }
     if (tool.output >= 0 || tool.errors >= 0) {
-        tool.run.timedOut = true;
+        tool.run.limitHit =
+            tool.run.output.size() >= OUTPUT_LIMIT_BYTES ? OUTPUT_LIMIT : TIME_LIMIT;
         kill(tool.pid, SIGKILL);
         for (int *end : {&tool.output, &tool.errors}) {
             if (*end >= 0) {
@@ -233,7 +269,9 @@ ToolRun finishTool(LiveTool &tool, int timeoutMs)
     int status = 0;
     while (waitpid(tool.pid, &status, 0) < 0 && errno == EINTR) {
     }
+    tool.run.seconds = std::chrono::duration<double>(Clock::now() - tool.started).count();
     tool.run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    tool.run.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     if (!tool.report.empty()) {
         readReport(tool.report, tool.run);
         unlink(tool.report.c_str());

@@ -6,6 +6,8 @@
 
 #include <sys/types.h>
 
+#include <chrono>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,7 @@ struct ToolSetting {
     std::string pauseText;             ///< what the final pause prints
     bool faultLibrary = false;         ///< the tool runs with the fault library preloaded
     bool underNode = false;            ///< the tool is WebAssembly, run by Node.js
+    std::string testProgram;           ///< this test program, for the commands a failure gives
 };
 
 /// The setting of the tool under test: the build's settings, which it puts
@@ -30,19 +33,29 @@ struct RunOptions {
     unsigned openFileLimit = 0;  ///< if not 0, file descriptors the tool may number
 };
 
+/// A tool that prints more than this is stuck in a loop, and is killed.
+const std::size_t OUTPUT_LIMIT_BYTES = std::size_t{1} << 22;
+
+/// Why the runner killed a tool, if it did.
+enum Limit { NO_LIMIT, TIME_LIMIT, OUTPUT_LIMIT };
+
 /// What one run of the tool left behind.
 struct ToolRun {
     std::string output;
     std::string errors;
-    int exitStatus = -1;  ///< -1 unless the tool exited normally
-    /// It was killed: still running at the time limit, or past 4 MB of
-    /// output, which only a tool stuck in a loop prints.
-    bool timedOut = false;
-    /// With the fault library: empty if the tool had closed every file and
-    /// released every staging area at exit, else what it still held.
+    int exitStatus = -1;        ///< -1 unless the tool exited normally
+    int signal = 0;             ///< the signal that ended it, if one did
+    Limit limitHit = NO_LIMIT;  ///< the limit it was killed at
+    double seconds = 0;         ///< from its start to its end
+    /// With the fault library: empty if the tool had closed every file once
+    /// and released every staging area at exit, else what went wrong, each
+    /// file by name.
     std::string leftBehind;
     /// With the fault library: the calls it counted, in order ("fseek 2 game.exe").
     std::vector<std::string> calls;
+    /// With the fault library: the call it made fail, as `calls` names it;
+    /// empty if it made none fail.
+    std::string faultMade;
 };
 
 /// A running tool whose standard input is still open.
@@ -52,6 +65,7 @@ struct LiveTool {
     int output = -1;
     int errors = -1;
     std::string report;  ///< where the fault library reports
+    std::chrono::steady_clock::time_point started;
     ToolRun run;
 };
 
