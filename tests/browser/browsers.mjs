@@ -19,6 +19,48 @@ function callText(source, args) {
   return `(${source}).apply(null, ${JSON.stringify(args)})`;
 }
 
+// Notes in the page what it throws or logs as an error, and what its
+// Content-Security-Policy refuses, the same way in every browser.
+const COLLECT_ERRORS = `(() => {
+  if (window.pageErrors) return;
+  window.pageErrors = [];
+  const note = (text) => window.pageErrors.push(text);
+  window.addEventListener('error', (event) => note('error: ' + (event.error ? event.error.stack || event.error : event.message)));
+  window.addEventListener('unhandledrejection', (event) => note('unhandled rejection: ' + (event.reason && event.reason.stack || event.reason)));
+  document.addEventListener('securitypolicyviolation', (event) =>
+    note('refused by the page\\'s policy: ' + event.violatedDirective + ' ' + event.blockedURI));
+  const logError = console.error;
+  console.error = (...args) => {
+    note('logged: ' + args.join(' '));
+    logError.apply(console, args);
+  };
+})()`;
+const TAKE_ERRORS = `(() => {
+  const taken = window.pageErrors || [];
+  window.pageErrors = [];
+  return taken;
+})()`;
+
+// Gathers the page's errors across its loads: `take` reads them from the
+// page that is open.
+function errorLog(take) {
+  const kept = [];
+  return {
+    harvest: async () => {
+      try {
+        kept.push(...(await take()));
+      } catch {
+        // no page open yet
+      }
+    },
+    // All errors since the last call, the page's own included.
+    all: async function () {
+      await this.harvest();
+      return kept.splice(0);
+    },
+  };
+}
+
 // The window every case starts in: an ordinary laptop's.
 const WINDOW = { width: 1280, height: 720 };
 
@@ -44,26 +86,26 @@ async function puppeteerBrowser(kind, dark) {
   });
   const requests = [];
   page.on('request', (request) => requests.push(request.url()));
-  const errors = [];
-  page.on('pageerror', (error) => errors.push(String(error)));
-  // A refusal by the page's Content-Security-Policy shows as an error here.
-  page.on('console', (message) => {
-    if (message.type() === 'error') {
-      errors.push(message.text());
-    }
-  });
+  // The notes start before the page's own scripts run.
+  await page.evaluateOnNewDocument(COLLECT_ERRORS);
+  const log = errorLog(() => page.evaluate(TAKE_ERRORS));
   return {
-    requests, errors, dialogs,
-    goto: (url) => page.goto(url),
+    requests, dialogs,
+    errors: () => log.all(),
+    goto: async (url) => {
+      await log.harvest();
+      return page.goto(url);
+    },
     // A reload the page may hold up by asking first; a held-up reload never
     // ends, so it is given up after a while.
-    reload: () => Promise.race([page.reload().catch(() => {}),
+    reload: async () => Promise.race([log.harvest().then(() => page.reload()).catch(() => {}),
       new Promise((resolve) => setTimeout(resolve, 3000))]),
     run: (source, ...args) => page.evaluate(callText(source, args)),
     type: (text) => page.keyboard.type(text),
     enter: () => page.keyboard.press('Enter'),
-    press: (key) => page.keyboard.press(key === 'Space' ? ' ' : key),  // Tab, Space or Enter
+    press: (key) => page.keyboard.press(key === 'Space' ? ' ' : key),  // Tab, Space, Enter, Home or End
     click: (selector) => page.click(selector),
+    doubleClick: (selector) => page.click(selector, { count: 2 }),
     resize: (width, height) => page.setViewport({ width, height }),
     pickFiles: async (button, paths) => {
       const [chooser] = await Promise.all([page.waitForFileChooser(), page.click(button)]);
@@ -109,12 +151,19 @@ async function webkitBrowser(dark) {
   }
   await driver.manage().window().setRect(WINDOW);
   const focused = () => driver.switchTo().activeElement();
+  const log = errorLog(() => driver.executeScript(`return ${TAKE_ERRORS}`));
   return {
     requests: null,  // WebKit's driver reports none; the server's log does
-    errors: [],
     dialogs: null,   // nor the dialogs
     reload: null,
-    goto: (url) => driver.get(url),
+    errors: () => log.all(),
+    // Its driver runs nothing before the page's scripts: the notes start
+    // once the page has loaded.
+    goto: async (url) => {
+      await log.harvest();
+      await driver.get(url);
+      await driver.executeScript(COLLECT_ERRORS);
+    },
     run: (source, ...args) => driver.executeScript(`return ${callText(source, args)}`),
     type: async (text) => {
       for (const key of text) {
@@ -123,8 +172,10 @@ async function webkitBrowser(dark) {
     },
     enter: async () => (await focused()).sendKeys(Key.ENTER),
     // To the page, not to an element: keys sent to a file picker name a file.
-    press: (key) => driver.actions().sendKeys({ Tab: Key.TAB, Space: Key.SPACE, Enter: Key.ENTER }[key]).perform(),
+    press: (key) => driver.actions().sendKeys({ Tab: Key.TAB, Space: Key.SPACE, Enter: Key.ENTER, Home: Key.HOME, End: Key.END }[key]).perform(),
     click: async (selector) => (await driver.findElement({ css: selector })).click(),
+    doubleClick: async (selector) =>
+      driver.actions().doubleClick(await driver.findElement({ css: selector })).perform(),
     resize: (width, height) => driver.manage().window().setRect({ width, height }),
     pickFiles: null,  // WebKit's driver cannot answer a file chooser
     screenshot: async (path) => {  // what the window shows
