@@ -25,6 +25,7 @@ const toolConsole = (() => {
   let waiting = null; // the tool's read, while it waits for input
   let state = "ended";
   let following = true; // the transcript is scrolled to its end
+  let scrolledTo = 0; // where the console last scrolled itself
   const listeners = [];
 
   function setState(next) {
@@ -36,6 +37,7 @@ const toolConsole = (() => {
 
   function toEnd() {
     box.scrollTop = box.scrollHeight;
+    scrolledTo = box.scrollTop;
     following = true;
   }
 
@@ -82,7 +84,10 @@ const toolConsole = (() => {
       menuLine = lastLine();
     }
     // The question is the last paragraph printed before the read.
-    answerPrompt.textContent = sinceRead.split(/\n\s*\n/).pop().trim();
+    answerPrompt.textContent = sinceRead
+      .split(/\n\s*\n/)
+      .pop()
+      .trim();
     sinceRead = "";
     waiting = { room, give };
     deliver();
@@ -133,8 +138,11 @@ const toolConsole = (() => {
       toEnd();
     }
   }).observe(transcript);
+  // Only the person scrolls it back: the box shrinking after it scrolled
+  // itself to its end leaves it where it was, which is no scroll back.
   box.addEventListener("scroll", () => {
-    following = box.scrollTop + box.clientHeight >= box.scrollHeight - 2;
+    following =
+      box.scrollTop >= scrolledTo - 1 || box.scrollTop + box.clientHeight >= box.scrollHeight - 2;
   });
 
   answer.addEventListener("keydown", (event) => {

@@ -43,7 +43,10 @@ const saving = (() => {
       };
     }
     folder.markSaved(own);
-    return { started: true, text: `${own} was handed to your browser's downloads: keep it from there.` };
+    return {
+      started: true,
+      text: `${own} was handed to your browser's downloads: keep it from there.`,
+    };
   }
 
   function render() {
@@ -128,7 +131,7 @@ const saving = (() => {
         saveNote.textContent =
           fresh.join(", ") +
           (fresh.length === 1 ? " has changed" : " have changed") +
-          ": its Save button is below.";
+          ": keep the change with its Save button.";
       }
     },
     onListSave(listener) {

@@ -50,8 +50,12 @@ truncateSync(big, LIMIT);
 const game = path.join(folder, 'game.exe');
 writeFileSync(game, Buffer.alloc(700000, 7));
 
-const browser = await puppeteer.launch({ executablePath: '/usr/bin/chromium', headless: true,
-  defaultViewport: { width: 1280, height: 720 }, args: process.getuid() === 0 ? ['--no-sandbox'] : [] });
+const browser = await puppeteer.launch({
+  executablePath: '/usr/bin/chromium',
+  headless: true,
+  defaultViewport: { width: 1280, height: 720 },
+  args: process.getuid() === 0 ? ['--no-sandbox'] : [],
+});
 const root = browser.process().pid;
 let peak = 0;
 let step = 'start';
@@ -63,7 +67,7 @@ const sampler = setInterval(() => {
 }, 20);
 const tab = await browser.newPage();
 const until = async (test) => {
-  while (!await tab.evaluate(`(${test})()`)) await new Promise((resolve) => setTimeout(resolve, 20));
+  while (!(await tab.evaluate(`(${test})()`))) await new Promise((resolve) => setTimeout(resolve, 20));
 };
 const timed = async (name, action) => {
   step = name;
@@ -109,8 +113,10 @@ await timed('end and start again', async () => {
   await tab.keyboard.press('Enter');
   await until("() => !document.getElementById('session-end').hidden");
   await tab.click('#start-again');
-  await until("() => document.getElementById('session-end').hidden && " +
-    "/\\? $/.test(document.getElementById('transcript').textContent)");
+  await until(
+    "() => document.getElementById('session-end').hidden && " +
+      "/\\? $/.test(document.getElementById('transcript').textContent)",
+  );
 });
 await new Promise((resolve) => setTimeout(resolve, 500));
 clearInterval(sampler);
