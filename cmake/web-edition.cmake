@@ -33,8 +33,9 @@ set_property(TARGET map-data-tool-page APPEND PROPERTY
 
 set(page_folder ${CMAKE_CURRENT_BINARY_DIR}/web)
 # The license goes beside index.html, whose footer links to it.
-set(page_sources ${web_source}/index.html ${web_source}/page.css ${web_source}/page.js
-  ${PROJECT_SOURCE_DIR}/LICENSE)
+set(page_sources ${web_source}/index.html ${web_source}/page.css ${web_source}/file-facts.js
+  ${web_source}/console.js ${web_source}/folder.js ${web_source}/saving.js ${web_source}/guided.js
+  ${web_source}/drag.js ${web_source}/page.js ${PROJECT_SOURCE_DIR}/LICENSE)
 set(page_files map-data-tool-page.js map-data-tool-wasm.js)
 set(page_outputs "")
 foreach(from IN LISTS page_sources)

@@ -1,4 +1,4 @@
-// The page's peak memory in headless Chromium with a Mac file of 1 GiB (a
+// The page's peak memory in headless Chromium with a Mac file of 256 MiB, the most the page takes (a
 // sparse one): the file picked into its slot, a guided copy into it, its
 // Save, the end of the session and Start again. Memory is the resident set
 // of Chromium's renderer processes, read from /proc every 20 ms; the times
@@ -13,7 +13,7 @@ import { pathToFileURL } from 'node:url';
 import puppeteer from 'puppeteer-core';
 
 const page = process.argv[process.argv.indexOf('--page') + 1];
-const GIB = 1024 * 1024 * 1024;
+const LIMIT = 256 * 1024 * 1024;
 
 // Resident kilobytes of each process descended from `root` whose command
 // line says it is a renderer.
@@ -46,12 +46,16 @@ const home = mkdtempSync(path.join(os.tmpdir(), 'map-data-tool-memory-home-'));
 process.env.HOME = home;
 const big = path.join(folder, 'big.bin');
 writeFileSync(big, '');
-truncateSync(big, GIB);
+truncateSync(big, LIMIT);
 const game = path.join(folder, 'game.exe');
 writeFileSync(game, Buffer.alloc(700000, 7));
 
-const browser = await puppeteer.launch({ executablePath: '/usr/bin/chromium', headless: true,
-  defaultViewport: { width: 1280, height: 720 }, args: process.getuid() === 0 ? ['--no-sandbox'] : [] });
+const browser = await puppeteer.launch({
+  executablePath: '/usr/bin/chromium',
+  headless: true,
+  defaultViewport: { width: 1280, height: 720 },
+  args: process.getuid() === 0 ? ['--no-sandbox'] : [],
+});
 const root = browser.process().pid;
 let peak = 0;
 let step = 'start';
@@ -63,7 +67,7 @@ const sampler = setInterval(() => {
 }, 20);
 const tab = await browser.newPage();
 const until = async (test) => {
-  while (!await tab.evaluate(`(${test})()`)) await new Promise((resolve) => setTimeout(resolve, 20));
+  while (!(await tab.evaluate(`(${test})()`))) await new Promise((resolve) => setTimeout(resolve, 20));
 };
 const timed = async (name, action) => {
   step = name;
@@ -77,8 +81,8 @@ await timed('load', async () => {
   await tab.goto(pathToFileURL(path.join(page, 'index.html')).href);
   await until(prompt);
 });
-await tab.evaluate(() => { HTMLAnchorElement.prototype.click = function () {}; });
-await timed('pick the 1 GiB Mac file', async () => {
+await tab.evaluate('HTMLAnchorElement.prototype.click = function () {}');
+await timed('pick the 256 MiB Mac file', async () => {
   const [chooser] = await Promise.all([tab.waitForFileChooser(), tab.click('#mac-slot .slot-button')]);
   await chooser.accept([big]);
   await until("() => document.getElementById('mac-slot-file').textContent.includes('big.bin')");
@@ -109,8 +113,10 @@ await timed('end and start again', async () => {
   await tab.keyboard.press('Enter');
   await until("() => !document.getElementById('session-end').hidden");
   await tab.click('#start-again');
-  await until("() => document.getElementById('session-end').hidden && " +
-    "/\\? $/.test(document.getElementById('transcript').textContent)");
+  await until(
+    "() => document.getElementById('session-end').hidden && " +
+      "/\\? $/.test(document.getElementById('transcript').textContent)",
+  );
 });
 await new Promise((resolve) => setTimeout(resolve, 500));
 clearInterval(sampler);

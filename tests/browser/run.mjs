@@ -6,42 +6,62 @@
 // node run.mjs --browser chromium|firefox|webkit --page FOLDER
 //              --linux-tool PATH --out FOLDER [--only TEXT]
 //
-// --only runs just the cases whose names hold TEXT.
+// --only runs just the cases whose names hold TEXT; without it, so does the
+// environment variable MAP_DATA_TOOL_BROWSER_ONLY where it is set. An
+// option it does not know is an error.
 
 import { spawnSync } from 'node:child_process';
-import { copyFileSync, mkdirSync, mkdtempSync, readFileSync, rmSync, symlinkSync, truncateSync, writeFileSync } from 'node:fs';
+import {
+  copyFileSync,
+  mkdirSync,
+  mkdtempSync,
+  readFileSync,
+  rmSync,
+  symlinkSync,
+  truncateSync,
+  writeFileSync,
+} from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { openBrowser } from './browsers.mjs';
+import { fixtureBytes } from './fixtures.mjs';
 
+const USAGE =
+  'usage: node run.mjs --browser chromium|firefox|webkit --page FOLDER --linux-tool PATH ' +
+  '--out FOLDER [--only TEXT]';
+const KNOWN = ['browser', 'page', 'linux-tool', 'out', 'only'];
 const options = {};
-for (let i = 2; i + 1 < process.argv.length; i += 2) {
-  options[process.argv[i].replace(/^--/, '')] = process.argv[i + 1];
+function usage(problem) {
+  console.error(`run.mjs: ${problem}\n${USAGE}`);
+  process.exit(2);
+}
+for (let i = 2; i < process.argv.length; i += 2) {
+  const name = process.argv[i].startsWith('--') ? process.argv[i].slice(2) : null;
+  if (!KNOWN.includes(name)) {
+    usage(`unknown option ${process.argv[i]}`);
+  }
+  if (i + 1 >= process.argv.length || process.argv[i + 1].startsWith('--')) {
+    usage(`--${name} needs a value`);
+  }
+  if (name in options) {
+    usage(`--${name} given twice`);
+  }
+  options[name] = process.argv[i + 1];
+}
+if (!('only' in options) && process.env.MAP_DATA_TOOL_BROWSER_ONLY) {
+  options.only = process.env.MAP_DATA_TOOL_BROWSER_ONLY;
 }
 for (const name of ['browser', 'page', 'linux-tool', 'out']) {
   if (!options[name]) {
-    console.error(`usage: node run.mjs --browser NAME --page FOLDER --linux-tool PATH --out FOLDER`);
-    process.exit(2);
+    usage(`--${name} is missing`);
   }
 }
 
-// The fixtures' bytes: made the same way here and in the page, so that no
-// megabytes cross between the two. Each byte comes from a xorshift
-// generator, so every record differs from every other.
-function fixtureBytes(size, seed) {
-  const bytes = new Uint8Array(size);
-  let x = (seed * 2654435761) >>> 0 || 1;
-  for (let i = 0; i < size; i++) {
-    x ^= x << 13;
-    x ^= x >>> 17;
-    x ^= x << 5;
-    x >>>= 0;
-    bytes[i] = x >>> 24;
-  }
-  return bytes;
-}
+// The page takes a file of at most this size.
+const SIZE_LIMIT = 256 * 1024 * 1024;
+const SIZE_LIMIT_TEXT = '256 MiB';
 
 const GAME = { name: 'game.exe', size: 700000, seed: 11 };
 const DATA = { name: 'data.bin', size: 1400000, seed: 12 };
@@ -94,6 +114,7 @@ const PAGE_STATE = `() => {
     copyDisabled: document.getElementById('copy').getAttribute('aria-disabled') === 'true',
     problems: Array.from(document.querySelectorAll('#file-problems p'), (p) => p.textContent),
     slots: ['pc-slot-file', 'mac-slot-file'].map((id) => document.getElementById(id).textContent),
+    slotNotes: ['pc-slot-note', 'mac-slot-note'].map((id) => (document.getElementById(id) || { textContent: '' }).textContent),
     saveNote: document.getElementById('save-note').textContent,
     noScripts: !document.getElementById('no-scripts').hidden,
     changes: document.getElementById('changes').textContent.trim(),
@@ -124,7 +145,12 @@ const CATCH_SAVES = `() => {
   };
 }`;
 
+// The page reads a file back before it starts its download: that may take
+// a moment.
 const TAKE_SAVED = `async () => {
+  for (let i = 0; i < 200 && window.saved.length === 0; i++) {
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
   const saved = window.saved.shift();
   if (!saved) return null;
   const bytes = new Uint8Array(await saved.blob.arrayBuffer());
@@ -145,6 +171,74 @@ function check(condition, what, detail = '') {
   }
 }
 
+// A case that cannot run in this browser says why and ends as skipped.
+class Skipped extends Error {}
+function skip(why) {
+  throw new Skipped(why);
+}
+
+// Where the tables lie, to tell in which record a byte lies: the PC table
+// for each kind of map data, and the Mac table.
+const RECORD_BYTES = 197;
+const TABLES = [
+  { name: 'the PC table of the original map data', start: 604080, stride: 200 },
+  { name: 'the PC table of the Ostrel map data', start: 630784, stride: 200 },
+  { name: 'the Mac table', start: 1337248, stride: RECORD_BYTES },
+];
+function placeOf(position) {
+  for (const table of TABLES) {
+    const offset = position - table.start;
+    if (offset >= 0 && offset < 95 * table.stride) {
+      const record = Math.floor(offset / table.stride);
+      return offset % table.stride < RECORD_BYTES
+        ? `record ${record} of ${table.name}`
+        : `the spare bytes after record ${record} of ${table.name}`;
+    }
+  }
+  return 'no table';
+}
+
+// Bytes compared: where they first differ, in which record, and both sizes.
+function checkBytes(actual, expected, what) {
+  const common = Math.min(actual.length, expected.length);
+  let first = -1;
+  for (let i = 0; i < common && first < 0; i++) {
+    if (actual[i] !== expected[i]) {
+      first = i;
+    }
+  }
+  if (first < 0 && actual.length === expected.length) {
+    return check(true, what);
+  }
+  const at = first >= 0 ? first : common;
+  check(
+    false,
+    what,
+    `first different at byte ${at}, in ${placeOf(at)}: ` +
+      `${first >= 0 ? `0x${actual[at].toString(16)} where 0x${expected[at].toString(16)} should be` : 'one ends'}; ` +
+      `it holds ${actual.length} bytes, it should hold ${expected.length}`,
+  );
+}
+
+// Text compared: the first line that differs, as each has it.
+function checkText(actual, expected, what) {
+  if (actual === expected) {
+    return check(true, what);
+  }
+  const got = actual.split('\n');
+  const wanted = expected.split('\n');
+  let line = 0;
+  while (line < got.length && line < wanted.length && got[line] === wanted[line]) {
+    line++;
+  }
+  const show = (lines) => (line < lines.length ? JSON.stringify(lines[line]) : '(no such line)');
+  check(
+    false,
+    what,
+    `first different at line ${line + 1}:\n        it is     ${show(got)}` + `\n        it should ${show(wanted)}`,
+  );
+}
+
 async function waitFor(browser, test, what, timeoutMs = 20000) {
   const deadline = Date.now() + timeoutMs;
   for (;;) {
@@ -159,15 +253,36 @@ async function waitFor(browser, test, what, timeoutMs = 20000) {
   }
 }
 
-const atPrompt = (length) => (state) =>
-  state.output.length > length && /(\? |--> )$/.test(state.output);
+const atPrompt = (length) => (state) => state.output.length > length && /(\? |--> )$/.test(state.output);
+
+// Where the page stands on opening.
+const OPENING = `() => {
+  const seen = (element) => {
+    const rect = element.getBoundingClientRect();
+    return rect.height > 0 && rect.top >= 0 && rect.bottom <= innerHeight;
+  };
+  const answer = document.getElementById('answer');
+  return { scrollY: Math.round(scrollY), answerInWindow: seen(answer),
+    top: ['h1', '#guided-heading', '#pc-slot'].every((selector) => seen(document.querySelector(selector))) };
+}`;
 
 async function openPage(browser, url) {
   const start = Date.now();
   await browser.goto(url);
   const state = await waitFor(browser, atPrompt(0), 'the first prompt');
   console.log(`    the first prompt after ${Date.now() - start} ms`);
-  check(state.focused === 'answer', 'the answer field has the focus at the start', state.focused);
+  // Where the window shows the console beside the guided copy, the answer
+  // field has the focus; elsewhere the page opens at its top.
+  const opening = await browser.run(OPENING);
+  if (opening.answerInWindow) {
+    check(state.focused === 'answer', 'the answer field has the focus at the start', state.focused);
+  } else {
+    check(
+      state.focused !== 'answer' && opening.scrollY === 0,
+      'the page opens at its top, nothing focused',
+      `${state.focused}, scrolled by ${opening.scrollY}`,
+    );
+  }
   check(!state.noScripts, 'the message for scripts that did not start is gone');
   await browser.run(CATCH_SAVES);
   return state;
@@ -176,8 +291,11 @@ async function openPage(browser, url) {
 async function dropFiles(browser, files) {
   await browser.run(DROP, files);
   const names = files.map((file) => file.name).sort();
-  const state = await waitFor(browser, (s) => names.every((n) => s.folder.some((row) => row[0] === n)),
-    'the dropped files in the listing');
+  const state = await waitFor(
+    browser,
+    (s) => names.every((n) => s.folder.some((row) => row[0] === n)),
+    'the dropped files in the listing',
+  );
   for (const file of files) {
     const row = state.folder.find((r) => r[0] === file.name);
     check(row[1] === file.size.toLocaleString('en-US'), `${file.name} is listed with its size`, row[1]);
@@ -200,8 +318,16 @@ async function typeAnswers(browser, answers) {
       const printed = state.output.length;
       state = await waitFor(browser, atPrompt(printed), `the prompt after "${answer}"`);
       check(state.transcript.startsWith(transcript), `"${answer}" is echoed where it was typed`);
-      check(state.described === state.output.slice(printed).split(/\n\s*\n/).pop().trim(),
-        `the answer field is described by the prompt after "${answer}"`, JSON.stringify(state.described));
+      check(
+        state.described ===
+          state.output
+            .slice(printed)
+            .split(/\n\s*\n/)
+            .pop()
+            .trim(),
+        `the answer field is described by the prompt after "${answer}"`,
+        JSON.stringify(state.described),
+      );
       transcript = state.transcript;
     }
   }
@@ -214,12 +340,10 @@ async function savedFile(browser, name, where = '#changes') {
 }
 
 function checkSaved(saved, name, expected) {
-  check(saved !== null && saved.name === name, `${name} is saved under its own name`,
-    saved && saved.name);
+  check(saved !== null && saved.name === name, `${name} is saved under its own name`, saved && saved.name);
   if (saved) {
     check(saved.href === 'blob:', 'it is saved from the page itself', saved.href);
-    check(Buffer.from(saved.base64, 'base64').equals(expected),
-      `the saved ${name} holds the bytes the Linux tool makes`);
+    checkBytes(Buffer.from(saved.base64, 'base64'), expected, `the saved ${name} holds the bytes the Linux tool makes`);
   }
 }
 
@@ -227,7 +351,8 @@ function checkSaved(saved, name, expected) {
 
 const cases = [];
 
-cases.push(['from file://: PC to Mac typed key by key, then start again and Mac to PC typed ahead',
+cases.push([
+  'from file://: PC to Mac typed key by key, then start again and Mac to PC typed ahead',
   async (browser, urls) => {
     const first = '1\ngame.exe\ndata.bin\n2\n3\n';
     const second = '2 game.exe data.bin 2 3\n';
@@ -243,50 +368,65 @@ cases.push(['from file://: PC to Mac typed key by key, then start again and Mac 
     await browser.screenshot(path.join(options.out, `${options.browser}-after-copy.png`));
     state = await typeAnswers(browser, ['3']);
     state = await waitFor(browser, (s) => s.ended, 'the end of the session');
-    check(state.output === linux.outputs[0], 'the first session prints what the Linux tool prints',
-      JSON.stringify(state.output.slice(-200)));
+    checkText(state.output, linux.outputs[0], 'the first session prints what the Linux tool prints');
     check(state.focused === 'start-again', 'the focus moves to Start again', state.focused);
     await browser.enter();
     state = await waitFor(browser, (s) => !s.ended && atPrompt(0)(s), 'the second session');
     check(state.focused === 'answer', 'the answer field has the focus in the second session', state.focused);
     await typeAnswers(browser, [second.trim()]);
     state = await waitFor(browser, (s) => s.ended, 'the end of the second session');
-    check(state.output === linux.outputs[1], 'the second session prints what the Linux tool prints');
-    check(JSON.stringify(state.offered) === '["data.bin","game.exe"]',
-      'both files, changed since they were dropped, are offered', state.offered);
+    checkText(state.output, linux.outputs[1], 'the second session prints what the Linux tool prints');
+    check(
+      JSON.stringify(state.offered) === '["data.bin","game.exe"]',
+      'both files, changed since they were dropped, are offered',
+      state.offered,
+    );
     checkSaved(await savedFile(browser, 'game.exe'), 'game.exe', linux.after['game.exe']);
     checkSaved(await savedFile(browser, 'data.bin'), 'data.bin', linux.after['data.bin']);
-  }]);
+  },
+]);
 
-cases.push(['from 127.0.0.1: Mac to PC typed key by key, and no request after the page has loaded',
+cases.push([
+  'from 127.0.0.1: Mac to PC typed key by key, and no request after the page has loaded',
   async (browser, urls, server) => {
     const input = '2\ngame.exe\ndata.bin\n1\n3\n';
     const linux = linuxRun([GAME, DATA], [input]);
     const loadedState = await openPage(browser, urls.server);
     const served = server.log.length;
     const requested = browser.requests ? browser.requests.length : 0;
-    check(server.log.length > 0 && server.log.every((entry) => entry.startsWith('GET ' + PAGE_PATH)),
-      'the page loads only from its own folder', server.log.join(', '));
+    check(
+      server.log.length > 0 && server.log.every((entry) => entry.startsWith('GET ' + PAGE_PATH)),
+      'the page loads only from its own folder',
+      server.log.join(', '),
+    );
     await dropFiles(browser, [GAME, DATA]);
     await typeAnswers(browser, ['2', 'game.exe', 'data.bin', '1', '3']);
     let state = await waitFor(browser, (s) => s.ended, 'the end of the session');
-    check(state.output === linux.outputs[0], 'the tool prints what the Linux tool prints');
+    checkText(state.output, linux.outputs[0], 'the tool prints what the Linux tool prints');
     check(JSON.stringify(state.offered) === '["game.exe"]', 'only the PC file is offered', state.offered);
     checkSaved(await savedFile(browser, 'game.exe'), 'game.exe', linux.after['game.exe']);
     state = await browser.run(PAGE_STATE);
-    check(server.log.length === served, 'the server sees no request after the load',
-      server.log.slice(served).join(', '));
+    check(
+      server.log.length === served,
+      'the server sees no request after the load',
+      server.log.slice(served).join(', '),
+    );
     if (browser.requests) {
       // A data: URL carries its bytes in itself (Firefox loads a font of its
       // own so); anything else would reach out.
       const after = browser.requests.slice(requested).filter((url) => !url.startsWith('data:'));
       check(after.length === 0, 'the browser makes no request after the load', after.join(', '));
     }
-    check(state.resources.length === loadedState.resources.length, 'the page loads no resource after the load',
-      state.resources.slice(loadedState.resources.length).join(', '));
-  }]);
+    check(
+      state.resources.length === loadedState.resources.length,
+      'the page loads no resource after the load',
+      state.resources.slice(loadedState.resources.length).join(', '),
+    );
+  },
+]);
 
-cases.push(['one line typed ahead copies from a 64 MB PC file',
+cases.push([
+  'one line typed ahead copies from a 64 MB PC file',
   async (browser, urls) => {
     const input = '1 big-game.exe data.bin 1 3\n';
     const linux = linuxRun([BIG_GAME, DATA], [input]);
@@ -294,16 +434,17 @@ cases.push(['one line typed ahead copies from a 64 MB PC file',
     await dropFiles(browser, [BIG_GAME, DATA]);
     await typeAnswers(browser, [input.trim()]);
     const state = await waitFor(browser, (s) => s.ended, 'the end of the session', 60000);
-    check(state.output === linux.outputs[0], 'the tool prints what the Linux tool prints');
+    checkText(state.output, linux.outputs[0], 'the tool prints what the Linux tool prints');
     check(JSON.stringify(state.offered) === '["data.bin"]', 'only the Mac file is offered', state.offered);
     checkSaved(await savedFile(browser, 'data.bin'), 'data.bin', linux.after['data.bin']);
-  }]);
+  },
+]);
 
-cases.push(['files picked with the Add files button',
+cases.push([
+  'files picked with the Add files button',
   async (browser, urls) => {
     if (!browser.pickFiles) {
-      console.log('    skipped: this browser\'s driver cannot answer a file chooser');
-      return;
+      skip("this browser's driver cannot answer a file chooser");
     }
     const input = '2 game.exe data.bin 2 3\n';
     const linux = linuxRun([GAME, DATA], [input]);
@@ -313,11 +454,17 @@ cases.push(['files picked with the Add files button',
         writeFileSync(path.join(folder, file.name), fixtureBytes(file.size, file.seed));
       }
       await openPage(browser, urls.file);
-      await browser.pickFiles('#add-files', [GAME, DATA].map((file) => path.join(folder, file.name)));
+      await browser.pickFiles(
+        '#add-files',
+        [GAME, DATA].map((file) => path.join(folder, file.name)),
+      );
       // The page reads the files after the choice: they must stay till then.
       const state = await waitFor(browser, (s) => s.folder.length === 2, 'the picked files in the listing');
-      check(JSON.stringify(state.folder) === '[["data.bin","1,400,000"],["game.exe","700,000"]]',
-        'both files are listed with their sizes', JSON.stringify(state.folder));
+      check(
+        JSON.stringify(state.folder) === '[["data.bin","1,400,000"],["game.exe","700,000"]]',
+        'both files are listed with their sizes',
+        JSON.stringify(state.folder),
+      );
       // And one into the Mac file's slot, with its own button.
       await browser.pickFiles('#mac-slot .slot-button', [path.join(folder, DATA.name)]);
       const slotted = await waitFor(browser, (s) => s.slots[1].includes(DATA.name), 'the Mac slot filled');
@@ -329,10 +476,11 @@ cases.push(['files picked with the Add files button',
     await browser.click('#answer');
     await typeAnswers(browser, [input.trim()]);
     const state = await waitFor(browser, (s) => s.ended, 'the end of the session');
-    check(state.output === linux.outputs[0], 'the tool prints what the Linux tool prints');
+    checkText(state.output, linux.outputs[0], 'the tool prints what the Linux tool prints');
     check(JSON.stringify(state.offered) === '["game.exe"]', 'only the PC file is offered', state.offered);
     checkSaved(await savedFile(browser, 'game.exe'), 'game.exe', linux.after['game.exe']);
-  }]);
+  },
+]);
 
 const PASTE = `(text) => {
   const transfer = new DataTransfer();
@@ -349,14 +497,14 @@ const SYNTHETIC_PASTE_CARRIES_TEXT = `() => {
   return new ClipboardEvent('paste', { clipboardData: transfer }).clipboardData.getData('text/plain') === 'x';
 }`;
 
-cases.push(['lines pasted at once are sent one by one, the unfinished last one kept for editing',
+cases.push([
+  'lines pasted at once are sent one by one, the unfinished last one kept for editing',
   async (browser, urls) => {
     const input = '1 game.exe\ndata.bin 1\n3\n';
     const linux = linuxRun([GAME, DATA], [input]);
     await openPage(browser, urls.file);
-    if (!await browser.run(SYNTHETIC_PASTE_CARRIES_TEXT)) {
-      console.log('    skipped: a paste made by a script carries no text in this browser');
-      return;
+    if (!(await browser.run(SYNTHETIC_PASTE_CARRIES_TEXT))) {
+      skip('a paste made by a script carries no text in this browser');
     }
     await dropFiles(browser, [GAME, DATA]);
     const left = await browser.run(PASTE, '1 game.exe\r\ndata.bin 1\n3');
@@ -365,11 +513,13 @@ cases.push(['lines pasted at once are sent one by one, the unfinished last one k
     check(state.transcript.includes('? 1 game.exe\n'), 'the first pasted line is echoed at the prompt');
     await browser.enter();
     state = await waitFor(browser, (s) => s.ended, 'the end of the session');
-    check(state.output === linux.outputs[0], 'the tool prints what the Linux tool prints');
+    checkText(state.output, linux.outputs[0], 'the tool prints what the Linux tool prints');
     checkSaved(await savedFile(browser, 'data.bin'), 'data.bin', linux.after['data.bin']);
-  }]);
+  },
+]);
 
-cases.push(['a missing file: the message, the notice, the menu goes on, nothing is offered',
+cases.push([
+  'a missing file: the message, the notice, the menu goes on, nothing is offered',
   async (browser, urls) => {
     const input = '1\nnone.exe\ndata.bin\n3\n';
     const linux = linuxRun([DATA], [input]);
@@ -383,15 +533,21 @@ cases.push(['a missing file: the message, the notice, the menu goes on, nothing 
     }`);
     let state = await typeAnswers(browser, ['1', 'none.exe', 'data.bin']);
     state = await waitFor(browser, atPrompt(state.output.length), 'the menu after the failure');
-    check(state.output.endsWith("Oops, couldn't open the PC file! I'm sorry things didn't work out. \n\n" +
-      'PC to Mac [1] or Mac to PC [2] or exit [3]? '), 'the message and the notice, then the menu');
+    check(
+      state.output.endsWith(
+        "Oops, couldn't open the PC file! I'm sorry things didn't work out. \n\n" +
+          'PC to Mac [1] or Mac to PC [2] or exit [3]? ',
+      ),
+      'the message and the notice, then the menu',
+    );
     await typeAnswers(browser, ['3']);
     state = await waitFor(browser, (s) => s.ended, 'the end of the session');
-    check(state.output === linux.outputs[0], 'the tool prints what the Linux tool prints');
+    checkText(state.output, linux.outputs[0], 'the tool prints what the Linux tool prints');
     check(state.offered.length === 0, 'nothing is offered for saving', state.offered);
     check(state.changes === 'No file has changed yet.', 'the page says nothing changed', state.changes);
-    check(await browser.run('() => window.changesRebuilt') === 0, 'the changes area is never rebuilt meanwhile');
-  }]);
+    check((await browser.run('() => window.changesRebuilt')) === 0, 'the changes area is never rebuilt meanwhile');
+  },
+]);
 
 // The guided copy -------------------------------------------------------------
 
@@ -401,8 +557,7 @@ async function guidedCopy(browser, direction, variant) {
   await browser.click(`input[name="direction"][value="${direction}"]`);
   await browser.click(`input[name="variant"][value="${variant}"]`);
   let state = await browser.run(PAGE_STATE);
-  check(!state.copyDisabled && state.copyWhy === '', 'Copy works at the menu with both files chosen',
-    state.copyWhy);
+  check(!state.copyDisabled && state.copyWhy === '', 'Copy works at the menu with both files chosen', state.copyWhy);
   const start = Date.now();
   await browser.click('#copy');
   state = await waitFor(browser, (s) => s.guided !== '' && atPrompt(0)(s), 'the result of the copy');
@@ -416,16 +571,19 @@ const VARIANT = { original: '1', ostrel: '2' };
 async function fillSlots(browser, pc, mac) {
   await browser.run(DROP, [pc], '#pc-slot');
   await browser.run(DROP, [mac], '#mac-slot');
-  return waitFor(browser, (s) => s.slots[0].includes(pc.name) && s.slots[1].includes(mac.name),
-    'both slots filled');
+  return waitFor(browser, (s) => s.slots[0].includes(pc.name) && s.slots[1].includes(mac.name), 'both slots filled');
 }
 
-cases.push(['the guided copy both ways with both kinds of map data, each saved under its own name',
+cases.push([
+  'the guided copy both ways with both kinds of map data, each saved under its own name',
   async (browser, urls) => {
-    const steps = [['pc-to-mac', 'original'], ['mac-to-pc', 'ostrel'], ['pc-to-mac', 'ostrel'],
-      ['mac-to-pc', 'original']];
-    const lines = steps.map(([direction, variant]) =>
-      `${MENU[direction]} game.exe data.bin ${VARIANT[variant]}\n`);
+    const steps = [
+      ['pc-to-mac', 'original'],
+      ['mac-to-pc', 'ostrel'],
+      ['pc-to-mac', 'ostrel'],
+      ['mac-to-pc', 'original'],
+    ];
+    const lines = steps.map(([direction, variant]) => `${MENU[direction]} game.exe data.bin ${VARIANT[variant]}\n`);
     await openPage(browser, urls.file);
     let state = await fillSlots(browser, GAME, DATA);
     check(state.slots[0] === 'game.exe, 700,000 bytes', 'the PC slot shows its file and size', state.slots[0]);
@@ -435,17 +593,26 @@ cases.push(['the guided copy both ways with both kinds of map data, each saved u
       const linux = linuxRun([GAME, DATA], [lines.slice(0, k + 1).join('') + '3\n']);
       const before = state.transcript;
       state = await guidedCopy(browser, direction, variant);
-      check(state.transcript.startsWith(before + lines[k]), `the line "${lines[k].trim()}" is typed at the menu`,
-        JSON.stringify(state.transcript.slice(before.length - 20, before.length + 40)));
+      check(
+        state.transcript.startsWith(before + lines[k]),
+        `the line "${lines[k].trim()}" is typed at the menu`,
+        JSON.stringify(state.transcript.slice(before.length - 20, before.length + 40)),
+      );
       const destination = direction === 'pc-to-mac' ? 'data.bin' : 'game.exe';
-      check(JSON.stringify(state.guidedOffered) === JSON.stringify([destination]),
-        `only ${destination} is offered beside Copy`, state.guidedOffered);
+      check(
+        JSON.stringify(state.guidedOffered) === JSON.stringify([destination]),
+        `only ${destination} is offered beside Copy`,
+        state.guidedOffered,
+      );
       check(state.guided.includes(`${destination} has changed`), 'the result says which file changed', state.guided);
       const saved = await savedFile(browser, destination, '#guided-result');
       checkSaved(saved, destination, linux.after[destination]);
       state = await browser.run(PAGE_STATE);
-      check(state.guided.includes('handed to your browser\'s downloads'), 'the page says where the file went',
-        state.guided);
+      check(
+        state.guided.includes("handed to your browser's downloads"),
+        'the page says where the file went',
+        state.guided,
+      );
       if (k === 0) {
         await browser.screenshot(path.join(options.out, `${options.browser}-after-guided-copy.png`), true);
       }
@@ -454,12 +621,13 @@ cases.push(['the guided copy both ways with both kinds of map data, each saved u
     await browser.click('#answer');
     await typeAnswers(browser, ['3']);
     state = await waitFor(browser, (s) => s.ended, 'the end of the session');
-    check(state.output === linux.outputs[0], 'the whole dialogue is the one the Linux tool prints',
-      JSON.stringify(state.output.slice(-300)));
+    checkText(state.output, linux.outputs[0], 'the whole dialogue is the one the Linux tool prints');
     check(state.copyDisabled && state.copyWhy !== '', 'Copy says why it does not work after the end', state.copyWhy);
-  }]);
+  },
+]);
 
-cases.push(['the guided copy with the keyboard alone, its controls in order',
+cases.push([
+  'the guided copy with the keyboard alone, its controls in order',
   async (browser, urls) => {
     const linux = linuxRun([GAME, DATA], ['1 game.exe data.bin 1\n3\n']);
     await openPage(browser, urls.file);
@@ -477,37 +645,64 @@ cases.push(['the guided copy with the keyboard alone, its controls in order',
         order.push(await browser.run(FOCUS));
       }
     }
-    check(JSON.stringify(order) === JSON.stringify(['pc-input', 'mac-input', 'direction:PC file to Mac file',
-      'variant:Original map data', 'copy']), 'Tab goes through the slots, the choices and Copy', JSON.stringify(order));
+    check(
+      JSON.stringify(order) ===
+        JSON.stringify(['pc-input', 'mac-input', 'direction:PC file to Mac file', 'variant:Original map data', 'copy']),
+      'Tab goes through the slots, the choices and Copy',
+      JSON.stringify(order),
+    );
     const names = await browser.run(`() => ['pc-input', 'mac-input'].map((id) => {
       const input = document.getElementById(id);
-      return document.getElementById(input.getAttribute('aria-labelledby')).textContent;
+      return input.getAttribute('aria-labelledby').split(' ')
+        .map((label) => document.getElementById(label).textContent).join(' ');
     }).concat(Array.from(document.querySelectorAll('legend'), (l) => l.textContent))`);
-    check(JSON.stringify(names) === '["PC file","Mac file","Direction","The PC file\'s map data"]',
-      'the slots are labelled and the choices grouped', JSON.stringify(names));
+    checkText(
+      JSON.stringify(names),
+      '["PC file Choose…","Mac file Choose…","Direction","The PC file\'s map data"]',
+      'the slots are labelled, their Choose… too, and the choices grouped',
+    );
     await browser.press('Enter');
     const state = await waitFor(browser, (s) => s.guided !== '' && atPrompt(0)(s), 'the result of the copy');
-    check(JSON.stringify(state.guidedOffered) === '["data.bin"]', 'the Mac file is offered beside Copy',
-      state.guidedOffered);
+    check(
+      JSON.stringify(state.guidedOffered) === '["data.bin"]',
+      'the Mac file is offered beside Copy',
+      state.guidedOffered,
+    );
     await browser.press('Tab');
-    check(await browser.run(FOCUS) === 'BUTTON', 'Tab goes on to its Save button');
+    check((await browser.run(FOCUS)) === 'BUTTON', 'Tab goes on to its Save button');
     await browser.press('Enter');
     checkSaved(await browser.run(TAKE_SAVED), 'data.bin', linux.after['data.bin']);
-  }]);
+  },
+]);
 
-cases.push(['names the tool cannot take: a blank and a decomposed accent, copied and saved under their own names',
+cases.push([
+  'names the tool cannot take: a blank and a decomposed accent, copied and saved under their own names',
   async (browser, urls) => {
     const mac = { ...DATA, name: 'Mac Data u\u0308.bin' };
     const pc = { ...GAME, name: 'jeu-e\u0301.exe' };
     await openPage(browser, urls.file);
     let state = await fillSlots(browser, pc, mac);
     const macRow = state.folder.find((row) => row[0].includes('(your file Mac Data u\u0308.bin)'));
-    check(macRow !== undefined, 'the Mac file is listed under a short name beside its own', JSON.stringify(state.folder));
+    check(
+      macRow !== undefined,
+      'the Mac file is listed under a short name beside its own',
+      JSON.stringify(state.folder),
+    );
     const short = macRow ? macRow[0].split(' (')[0] : '';
-    check(/^[^\s/]+$/.test(short) && Buffer.byteLength(short) <= 31, 'the short name is one word of at most 31 bytes', short);
-    check(state.folder.some((row) => row[0] === 'jeu-\u00e9.exe'), 'the PC file is listed composed, as typed',
-      JSON.stringify(state.folder));
-    const linux = linuxRun([GAME, DATA], ['1 game.exe data.bin 1\n3\n', '1 game.exe data.bin 1\n2 game.exe data.bin 2\n3\n']);
+    check(
+      /^[^\s/]+$/.test(short) && Buffer.byteLength(short) <= 31,
+      'the short name is one word of at most 31 bytes',
+      short,
+    );
+    check(
+      state.folder.some((row) => row[0] === 'jeu-\u00e9.exe'),
+      'the PC file is listed composed, as typed',
+      JSON.stringify(state.folder),
+    );
+    const linux = linuxRun(
+      [GAME, DATA],
+      ['1 game.exe data.bin 1\n3\n', '1 game.exe data.bin 1\n2 game.exe data.bin 2\n3\n'],
+    );
     state = await guidedCopy(browser, 'pc-to-mac', 'original');
     check(state.transcript.includes(`1 jeu-\u00e9.exe ${short} 1\n`), 'the short name is typed', short);
     checkSaved(await savedFile(browser, mac.name, '#guided-result'), mac.name, linux.after['data.bin']);
@@ -519,9 +714,13 @@ cases.push(['names the tool cannot take: a blank and a decomposed accent, copied
     const again = linuxRun([GAME, DATA], ['1 game.exe data.bin 1\n2 game.exe data.bin 2\n3\n']);
     await typeAnswers(browser, ['3']);
     state = await waitFor(browser, (s) => s.ended, 'the end of the session');
-    check(state.output.replaceAll(short, 'data.bin').replaceAll('jeu-\u00e9.exe', 'game.exe') === again.outputs[0],
-      'the tool prints what the Linux tool prints for the same answers');
-  }]);
+    checkText(
+      state.output.replaceAll(short, 'data.bin').replaceAll('jeu-\u00e9.exe', 'game.exe'),
+      again.outputs[0],
+      'the tool prints what the Linux tool prints for the same answers',
+    );
+  },
+]);
 
 // Where the latest prompt, the answer field and the first Save button lie:
 // inside the window and inside every box around them that scrolls.
@@ -552,9 +751,14 @@ const IN_VIEW = `() => {
   };
 }`;
 
-cases.push(['in windows of 1280x720, 1440x900 and 390x844: each prompt, the answer field and Save in view',
+cases.push([
+  'in windows of 1280x720, 1440x900 and 390x844: each prompt, the answer field and Save in view',
   async (browser, urls) => {
-    for (const [width, height] of [[1280, 720], [1440, 900], [390, 844]]) {
+    for (const [width, height] of [
+      [1280, 720],
+      [1440, 900],
+      [390, 844],
+    ]) {
       await browser.resize(width, height);
       await openPage(browser, urls.file);
       await dropFiles(browser, [GAME, DATA]);
@@ -570,8 +774,11 @@ cases.push(['in windows of 1280x720, 1440x900 and 390x844: each prompt, the answ
         }
         await new Promise((resolve) => setTimeout(resolve, 100));
         const view = await browser.run(IN_VIEW);
-        check(view.prompt && view.answer, `${width}x${height}: the prompt and the answer field in view after "${answer}"`,
-          JSON.stringify(view));
+        check(
+          view.prompt && view.answer,
+          `${width}x${height}: the prompt and the answer field in view after "${answer}"`,
+          JSON.stringify(view),
+        );
         if (i + 1 === answers.length) {
           check(view.save === true, `${width}x${height}: the Save button in view after the copy`, JSON.stringify(view));
         }
@@ -580,7 +787,8 @@ cases.push(['in windows of 1280x720, 1440x900 and 390x844: each prompt, the answ
       // Saved, so that the page lets itself be left.
       await savedFile(browser, 'data.bin');
     }
-  }]);
+  },
+]);
 
 // Notes which files the page reads, by name.
 const WATCH_READS = `() => {
@@ -592,11 +800,11 @@ const WATCH_READS = `() => {
   };
 }`;
 
-cases.push(['a folder and a file over 1 GiB among good files: each told, never read, the good files listed',
+cases.push([
+  'a folder and a file over 1 GiB among good files: each told, never read, the good files listed',
   async (browser, urls) => {
     if (!browser.pickFiles) {
-      console.log('    skipped: this browser\'s driver cannot answer a file chooser');
-      return;
+      skip("this browser's driver cannot answer a file chooser");
     }
     const folder = mkdtempSync(path.join(os.tmpdir(), 'map-data-tool-bad-'));
     try {
@@ -611,29 +819,42 @@ cases.push(['a folder and a file over 1 GiB among good files: each told, never r
       await browser.run(WATCH_READS);
       let given = [GAME.name, 'a folder', DATA.name];
       try {
-        await browser.pickFiles('#add-files', given.map((name) => path.join(folder, name)));
+        await browser.pickFiles(
+          '#add-files',
+          given.map((name) => path.join(folder, name)),
+        );
       } catch (error) {
         console.log(`    this browser's driver cannot give a folder: ${error.message.split('\n')[0]}`);
         given = null;
       }
       if (given) {
-        const state = await waitFor(browser, (s) => s.folder.length === 2 && s.problems.length === 1,
-          'the good files listed and the folder told');
+        const state = await waitFor(
+          browser,
+          (s) => s.folder.length === 2 && s.problems.length === 1,
+          'the good files listed and the folder told',
+        );
         check(state.problems[0].startsWith('a folder '), 'the message names the folder', state.problems[0]);
       }
       await browser.pickFiles('#add-files', [path.join(folder, 'huge.bin'), path.join(folder, GAME.name)]);
-      const state = await waitFor(browser, (s) => s.problems.length === 1 && s.problems[0].includes('huge.bin') &&
-        s.folder.some((row) => row[0] === GAME.name), 'the big file refused');
-      check(state.problems[0].includes('1 GiB'), 'the message gives the limit', state.problems[0]);
+      const state = await waitFor(
+        browser,
+        (s) =>
+          s.problems.length === 1 && s.problems[0].includes('huge.bin') && s.folder.some((row) => row[0] === GAME.name),
+        'the big file refused',
+      );
+      check(state.problems[0].includes(SIZE_LIMIT_TEXT), 'the message gives the limit', state.problems[0]);
       check(!state.folder.some((row) => row[0] === 'huge.bin'), 'the big file is not in the folder');
       const read = await browser.run('() => window.read');
       check(!read.includes('huge.bin'), 'the big file is never read', read.join(', '));
-      check(await browser.run(`() => document.getElementById('file-problems').getAttribute('role')`) === 'alert',
-        'the messages are alerts');
+      check(
+        (await browser.run(`() => document.getElementById('file-problems').getAttribute('role')`)) === 'alert',
+        'the messages are alerts',
+      );
     } finally {
       rmSync(folder, { recursive: true, force: true });
     }
-  }]);
+  },
+]);
 
 // Whether leaving the page now would ask first.
 const ASKS_BEFORE_LEAVING = `() => {
@@ -647,35 +868,41 @@ const ANSWER_QUESTIONS = `(yes) => {
   window.confirm = (question) => { window.asked.push(question); return yes; };
 }`;
 
-cases.push(['a changed file unsaved: leaving asks first, and so does a same-named file added over it',
+cases.push([
+  'a changed file unsaved: leaving asks first, and so does a same-named file added over it',
   async (browser, urls) => {
     const input = '1 game.exe data.bin 1\n';
     const linux = linuxRun([GAME, DATA], [input + '3\n']);
     await openPage(browser, urls.file);
     await dropFiles(browser, [GAME, DATA]);
-    check(!await browser.run(ASKS_BEFORE_LEAVING), 'leaving asks nothing before a copy');
+    check(!(await browser.run(ASKS_BEFORE_LEAVING)), 'leaving asks nothing before a copy');
     await typeAnswers(browser, [input.trim()]);
     await waitFor(browser, (s) => s.offered.length > 0, 'a file offered for saving');
     check(await browser.run(ASKS_BEFORE_LEAVING), 'leaving asks first after the copy');
     if (browser.reload) {
       await browser.reload();
-      check(browser.dialogs.includes('beforeunload'), 'the browser asks before a reload',
-        browser.dialogs.join(', '));
+      check(browser.dialogs.includes('beforeunload'), 'the browser asks before a reload', browser.dialogs.join(', '));
     }
     await browser.run(ANSWER_QUESTIONS, false);
     await dropFiles(browser, [GAME]);
     await browser.run(DROP, [DATA]);
     await new Promise((resolve) => setTimeout(resolve, 300));
     let asked = await browser.run('() => window.asked');
-    check(asked.length === 1 && asked[0].includes('data.bin'), 'a same-named file over the changed one asks first',
-      JSON.stringify(asked));
+    check(
+      asked.length === 1 && asked[0].includes('data.bin'),
+      'a same-named file over the changed one asks first',
+      JSON.stringify(asked),
+    );
     let state = await browser.run(PAGE_STATE);
     check(JSON.stringify(state.offered) === '["data.bin"]', 'answered No, the changed file stays', state.offered);
     checkSaved(await savedFile(browser, 'data.bin'), 'data.bin', linux.after['data.bin']);
     state = await browser.run(PAGE_STATE);
-    check(state.saveNote.includes('handed to your browser\'s downloads'), 'the page says where the file went',
-      state.saveNote);
-    check(!await browser.run(ASKS_BEFORE_LEAVING), 'leaving asks nothing once it is saved');
+    check(
+      state.saveNote.includes("handed to your browser's downloads"),
+      'the page says where the file went',
+      state.saveNote,
+    );
+    check(!(await browser.run(ASKS_BEFORE_LEAVING)), 'leaving asks nothing once it is saved');
     await browser.run(DROP, [DATA]);
     await waitFor(browser, (s) => s.offered.length === 0, 'the file replaced');
     asked = await browser.run('() => window.asked');
@@ -685,9 +912,11 @@ cases.push(['a changed file unsaved: leaving asks first, and so does a same-name
       await browser.reload();
       check(browser.dialogs.length === dialogs, 'the browser reloads without asking', browser.dialogs.join(', '));
     }
-  }]);
+  },
+]);
 
-cases.push(['index.html opened alone says what to do',
+cases.push([
+  'index.html opened alone says what to do',
   async (browser) => {
     const folder = mkdtempSync(path.join(os.tmpdir(), 'map-data-tool-alone-'));
     try {
@@ -699,15 +928,22 @@ cases.push(['index.html opened alone says what to do',
         return { message: message.hidden ? '' : message.textContent,
           tool: !document.getElementById('tool').hidden, button: !document.getElementById('guided').hidden };
       }`);
-      check(shown.message.includes('Unzip the whole folder, then open index.html'), 'the message is shown',
-        shown.message);
+      check(
+        shown.message.includes('Unzip the whole folder, then open index.html'),
+        'the message is shown',
+        shown.message,
+      );
       check(!shown.tool && !shown.button, 'no dead controls are shown');
+      const text = await browser.run('() => document.body.innerText');
+      check(!text.includes('Drop the files'), 'no stray line of the drag sign', JSON.stringify(text));
     } finally {
       rmSync(folder, { recursive: true, force: true });
     }
-    // Its scripts and style sheet are missing, as they are meant to be here.
-    browser.errors.length = 0;
-  }]);
+    // Its scripts and style sheet are missing, as they are meant to be here:
+    // that is no error of the page.
+    await browser.errors();
+  },
+]);
 
 // The contrast ratio of each kind of text on its background, as WCAG
 // computes it, and whether the page scrolls sideways.
@@ -739,7 +975,7 @@ const LOOKS = `() => {
     const range = document.createRange();
     range.selectNodeContents(element);
     const tops = new Set(Array.from(range.getClientRects(), (r) => Math.round(r.top)));
-    return /^[\d,]+( bytes)?$/.test(element.textContent.trim()) && tops.size > 1 ? element.textContent : null;
+    return /^[\\d,]+( bytes)?$/.test(element.textContent.trim()) && tops.size > 1 ? element.textContent : null;
   }).filter((text) => text !== null);
   return {
     contrast: {
@@ -763,15 +999,20 @@ const LOOKS = `() => {
   };
 }`;
 
-cases.push(['text contrast, and a narrow window (as at 400% zoom) without sideways scrolling',
+cases.push([
+  'text contrast, and a narrow window (as at 400% zoom) without sideways scrolling',
   async (browser, urls) => {
     await openPage(browser, urls.file);
     await dropFiles(browser, [GAME, DATA]);
     await typeAnswers(browser, ['1 a-name-of-thirty-characters.exe']);
     await waitFor(browser, atPrompt(0), 'the Mac prompt');
     let looks = await browser.run(LOOKS);
-    console.log('    contrast: ' + Object.entries(looks.contrast)
-      .map(([what, ratio]) => `${what} ${ratio.toFixed(1)}:1`).join(', '));
+    console.log(
+      '    contrast: ' +
+        Object.entries(looks.contrast)
+          .map(([what, ratio]) => `${what} ${ratio.toFixed(1)}:1`)
+          .join(', '),
+    );
     for (const [what, ratio] of Object.entries(looks.contrast)) {
       check(ratio >= 4.5, `the ${what} has a contrast of at least 4.5:1`, ratio.toFixed(2));
     }
@@ -782,9 +1023,11 @@ cases.push(['text contrast, and a narrow window (as at 400% zoom) without sidewa
     check(!looks.sideways, 'the page does not scroll sideways 320 pixels wide');
     check(looks.broken.length === 0, 'no number breaks across lines 320 pixels wide', looks.broken.join(', '));
     await browser.screenshot(path.join(options.out, `${options.browser}-narrow.png`));
-  }]);
+  },
+]);
 
-cases.push(['the dark theme: every kind of text in contrast, no number broken at 320 pixels',
+cases.push([
+  'the dark theme: every kind of text in contrast, no number broken at 320 pixels',
   async (browser, urls) => {
     await openPage(browser, urls.file);
     await dropFiles(browser, [GAME, DATA]);
@@ -793,8 +1036,12 @@ cases.push(['the dark theme: every kind of text in contrast, no number broken at
     await typeAnswers(browser, ['1']);
     await waitFor(browser, atPrompt(0), 'the PC prompt');
     const looks = await browser.run(LOOKS);
-    console.log('    dark contrast: ' + Object.entries(looks.contrast)
-      .map(([what, ratio]) => `${what} ${ratio.toFixed(1)}:1`).join(', '));
+    console.log(
+      '    dark contrast: ' +
+        Object.entries(looks.contrast)
+          .map(([what, ratio]) => `${what} ${ratio.toFixed(1)}:1`)
+          .join(', '),
+    );
     const page = await browser.run(`() => getComputedStyle(document.documentElement).backgroundColor`);
     check(/^rgb\((\d{1,2}), (\d{1,2}), (\d{1,2})\)$/.test(page), 'the page is dark', page);
     for (const [what, ratio] of Object.entries(looks.contrast)) {
@@ -807,7 +1054,392 @@ cases.push(['the dark theme: every kind of text in contrast, no number broken at
     check(!narrow.sideways, 'the page does not scroll sideways 320 pixels wide');
     check(narrow.broken.length === 0, 'no number breaks across lines', narrow.broken.join(', '));
     await browser.screenshot(path.join(options.out, `${options.browser}-dark-320.png`));
-  }, { dark: true }]);
+  },
+  { dark: true },
+]);
+
+// The seams between the page's parts ----------------------------------------
+
+// Whether the element lies inside the window and inside every box around
+// it that scrolls.
+const SEEN = `(selector) => {
+  const element = document.querySelector(selector);
+  const rect = element.getBoundingClientRect();
+  const inside = (r, box) => r.top >= box.top - 1 && r.bottom <= box.bottom + 1 && r.height > 0;
+  if (!inside(rect, { top: 0, bottom: innerHeight })) return false;
+  for (let e = element.parentElement; e; e = e.parentElement) {
+    if (e !== document.documentElement && e !== document.body && /auto|scroll|hidden/.test(getComputedStyle(e).overflowY) &&
+        !inside(rect, e.getBoundingClientRect())) return false;
+  }
+  return true;
+}`;
+
+cases.push([
+  'after a wrong answer at the menu, Copy works',
+  async (browser, urls) => {
+    const linux = linuxRun([GAME, DATA], ['4\n1 game.exe data.bin 1\n3\n']);
+    await openPage(browser, urls.file);
+    await fillSlots(browser, GAME, DATA);
+    await browser.click('#answer');
+    await typeAnswers(browser, ['4']);
+    await waitFor(browser, (s) => s.output.includes('Invalid entry'), 'the menu again after the wrong answer');
+    const state = await guidedCopy(browser, 'pc-to-mac', 'original');
+    check(state.guidedOffered.includes('data.bin'), 'the copy is made and its file offered', state.guided);
+    await new Promise((resolve) => setTimeout(resolve, 100));
+    const view = await browser.run(IN_VIEW);
+    check(view.prompt, 'the menu prompt in view after the copy', JSON.stringify(view));
+    await browser.screenshot(path.join(options.out, `${options.browser}-wrong-answer-then-copy.png`), true);
+    checkSaved(await savedFile(browser, 'data.bin', '#guided-result'), 'data.bin', linux.after['data.bin']);
+    await browser.click('#answer');
+    await typeAnswers(browser, ['3']);
+    const end = await waitFor(browser, (s) => s.ended, 'the end of the session');
+    checkText(end.output, linux.outputs[0], 'the tool prints what the Linux tool prints');
+  },
+]);
+
+cases.push([
+  "opening in a phone's window, at 200% zoom and at 1280x720: the top in view, nothing scrolled",
+  async (browser, urls) => {
+    // 640x360 is what a window of 1280x720 shows at 200% zoom.
+    for (const [width, height] of [
+      [390, 844],
+      [640, 360],
+      [1280, 720],
+    ]) {
+      await browser.resize(width, height);
+      await openPage(browser, urls.file);
+      const opening = await browser.run(OPENING);
+      check(
+        opening.scrollY === 0 && opening.top,
+        `${width}x${height}: the title, the guided copy and its first slot in view`,
+        JSON.stringify(opening),
+      );
+      if (width === 390) {
+        await browser.screenshot(path.join(options.out, `${options.browser}-390x844-opening.png`), true);
+      }
+      if (!opening.answerInWindow) {
+        await browser.press('Tab');
+        const state = await browser.run(PAGE_STATE);
+        check(
+          state.focused === 'pc-input',
+          `${width}x${height}: the first Tab reaches the PC file's slot`,
+          state.focused,
+        );
+      }
+    }
+  },
+]);
+
+cases.push([
+  'a slot holds one file: several given to it all go into the folder, a different file of the same name asks',
+  async (browser, urls) => {
+    const other = { name: 'other.bin', size: 1000, seed: 14 };
+    const anotherData = { name: DATA.name, size: 1300000, seed: 15 };
+    await openPage(browser, urls.file);
+    await browser.run(ANSWER_QUESTIONS, false);
+    await browser.run(DROP, [GAME], '#pc-slot');
+    await waitFor(browser, (s) => s.slots[0].includes(GAME.name), 'the PC slot filled');
+    await browser.run(DROP, [DATA, other], '#pc-slot');
+    let state = await waitFor(browser, (s) => s.folder.length === 3, 'all three files in the folder');
+    checkText(state.slots[0], 'game.exe, 700,000 bytes', 'the PC slot keeps what it held');
+    check(state.slotNotes[0].includes('takes one file'), 'the slot says it takes one file', state.slotNotes[0]);
+    await browser.run(DROP, [anotherData], '#pc-slot');
+    await waitFor(browser, (s) => s.slotNotes[0].includes('not added'), 'the slot telling what it kept');
+    state = await browser.run(PAGE_STATE);
+    const asked = await browser.run('() => window.asked');
+    check(
+      asked.length === 1 && asked[0].includes(DATA.name),
+      'a different data.bin asks before it replaces the first',
+      JSON.stringify(asked),
+    );
+    checkText(
+      JSON.stringify(state.folder.find((row) => row[0] === DATA.name)),
+      '["data.bin","1,400,000"]',
+      'answered No, the first data.bin stays',
+    );
+    checkText(state.slots[0], 'game.exe, 700,000 bytes', 'answered No, the slot keeps what it held');
+    await browser.run(ANSWER_QUESTIONS, true);
+    await browser.run(DROP, [anotherData], '#pc-slot');
+    state = await waitFor(browser, (s) => s.slots[0].includes(DATA.name), 'the PC slot taking the new data.bin');
+    checkText(state.slots[0], 'data.bin, 1,300,000 bytes', 'answered Yes, the slot holds the new data.bin');
+  },
+]);
+
+cases.push([
+  'the same file in both slots: Copy is refused, saying so',
+  async (browser, urls) => {
+    await openPage(browser, urls.file);
+    await fillSlots(browser, GAME, GAME);
+    await browser.click('input[name="direction"][value="pc-to-mac"]');
+    await browser.click('input[name="variant"][value="original"]');
+    const before = await browser.run(PAGE_STATE);
+    check(
+      before.copyDisabled && before.copyWhy.includes('same file'),
+      'Copy says the two files are the same file',
+      before.copyWhy,
+    );
+    await browser.click('#copy');
+    await new Promise((resolve) => setTimeout(resolve, 300));
+    const after = await browser.run(PAGE_STATE);
+    checkText(after.transcript, before.transcript, 'nothing is typed at the console');
+  },
+]);
+
+cases.push([
+  "a file too big for a slot is told at the slot, in view, and in the folder's list",
+  async (browser, urls) => {
+    if (!browser.pickFiles) {
+      skip("this browser's driver cannot answer a file chooser");
+    }
+    const folder = mkdtempSync(path.join(os.tmpdir(), 'map-data-tool-too-big-'));
+    try {
+      const huge = path.join(folder, 'huge.bin');
+      writeFileSync(huge, '');
+      truncateSync(huge, SIZE_LIMIT + 1);
+      await openPage(browser, urls.file);
+      await browser.pickFiles('#mac-slot .slot-button', [huge]);
+      const state = await waitFor(browser, (s) => s.slotNotes[1] !== '', 'a word at the Mac slot');
+      check(
+        state.slotNotes[1].includes('huge.bin') && state.slotNotes[1].includes(SIZE_LIMIT_TEXT),
+        'the Mac slot names the file and the limit',
+        state.slotNotes[1],
+      );
+      check(await browser.run(SEEN, '#mac-slot-note'), 'the word at the slot is in view');
+      check(
+        state.problems.some((text) => text.includes('huge.bin')),
+        "the folder's list tells it too",
+        JSON.stringify(state.problems),
+      );
+      check(state.slots[1].startsWith('None yet'), 'the slot holds no file', state.slots[1]);
+    } finally {
+      rmSync(folder, { recursive: true, force: true });
+    }
+  },
+]);
+
+cases.push([
+  'each slot and the folder list show the size the tool left, after a copy into an empty Mac file',
+  async (browser, urls) => {
+    const empty = { name: 'empty.bin', size: 0, seed: 16 };
+    const linux = linuxRun([GAME, empty], ['1 game.exe empty.bin 1\n3\n']);
+    const size = linux.after[empty.name].length.toLocaleString('en-US');
+    await openPage(browser, urls.file);
+    await fillSlots(browser, GAME, empty);
+    const state = await guidedCopy(browser, 'pc-to-mac', 'original');
+    checkText(state.slots[1], `empty.bin, ${size} bytes`, 'the Mac slot shows the size after the copy');
+    checkText(
+      JSON.stringify(state.folder.find((row) => row[0] === empty.name)),
+      JSON.stringify([empty.name, size]),
+      'the folder list shows the size after the copy',
+    );
+    checkSaved(await savedFile(browser, empty.name, '#guided-result'), empty.name, linux.after[empty.name]);
+  },
+]);
+
+cases.push([
+  'the console keeps its last line in view as the save area grows, at the end and resized, and scrolls by keyboard',
+  async (browser, urls) => {
+    const input = '1 game.exe data.bin 1\n2 game.exe data.bin 2\n3\n';
+    const linux = linuxRun([GAME, DATA], [input]);
+    await openPage(browser, urls.file);
+    await dropFiles(browser, [GAME, DATA]);
+    await typeAnswers(browser, ['1 game.exe data.bin 1']);
+    await waitFor(browser, (s) => s.offered.length === 1, 'one file offered');
+    await typeAnswers(browser, ['2 game.exe data.bin 2']);
+    let state = await waitFor(browser, (s) => s.offered.length === 2, 'two files offered');
+    await new Promise((resolve) => setTimeout(resolve, 100));
+    let view = await browser.run(IN_VIEW);
+    check(
+      view.prompt && view.answer,
+      'the prompt and the answer field in view with two files offered',
+      JSON.stringify(view),
+    );
+    await typeAnswers(browser, ['3']);
+    state = await waitFor(browser, (s) => s.ended, 'the end of the session');
+    checkText(state.output, linux.outputs[0], 'the tool prints what the Linux tool prints');
+    await new Promise((resolve) => setTimeout(resolve, 100));
+    view = await browser.run(IN_VIEW);
+    check(view.prompt, 'the last line in view at the end of the session', JSON.stringify(view));
+    await browser.screenshot(path.join(options.out, `${options.browser}-session-end-two-changed.png`), true);
+    await browser.resize(1440, 900);
+    await new Promise((resolve) => setTimeout(resolve, 200));
+    await browser.resize(1280, 720);
+    await new Promise((resolve) => setTimeout(resolve, 200));
+    check((await browser.run(IN_VIEW)).prompt, 'the last line in view after the window is resized');
+    const box = await browser.run(`() => {
+      const box = document.getElementById('console');
+      box.focus();
+      return { focused: document.activeElement === box, scrolls: box.scrollHeight > box.clientHeight };
+    }`);
+    check(box.focused, 'the console can take the focus');
+    if (box.scrolls) {
+      await browser.press('Home');
+      await new Promise((resolve) => setTimeout(resolve, 300));
+      const top = await browser.run(`() => document.getElementById('console').scrollTop`);
+      check(top === 0, 'Home scrolls the console to its top', String(top));
+      await browser.press('End');
+      await new Promise((resolve) => setTimeout(resolve, 300));
+      check((await browser.run(IN_VIEW)).prompt, 'End scrolls it back to its last line');
+    }
+  },
+]);
+
+// The live regions other than the console's log that name `name`.
+const TELLING = `(name) => Array.from(document.querySelectorAll('[role="status"], [role="alert"], [role="log"], [aria-live]'))
+  .filter((e) => e.id !== 'transcript' && !e.closest('[hidden]') && e.textContent.includes(name)).map((e) => e.id)`;
+// What on the page still urges a save.
+const URGING = `() => Array.from(document.querySelectorAll('#setup p, #save-section p'))
+  .filter((p) => !p.closest('[hidden]') && /Save (it|each)|Save button/.test(p.textContent)).map((p) => p.textContent)`;
+
+cases.push([
+  'one live word for one copy, guided or typed; after Save nothing says it still needs saving',
+  async (browser, urls) => {
+    await openPage(browser, urls.file);
+    await fillSlots(browser, GAME, DATA);
+    await guidedCopy(browser, 'pc-to-mac', 'original');
+    let telling = await browser.run(TELLING, 'data.bin');
+    checkText(JSON.stringify(telling), '["guided-result"]', 'the guided copy is told once, beside Copy');
+    await savedFile(browser, 'data.bin', '#guided-result');
+    let urging = await browser.run(URGING);
+    check(urging.length === 0, 'after Save nothing urges a save', JSON.stringify(urging));
+    await browser.click('#answer');
+    await typeAnswers(browser, ['2 game.exe data.bin 2']);
+    await waitFor(browser, (s) => s.offered.includes('game.exe'), 'game.exe offered');
+    telling = await browser.run(TELLING, 'game.exe');
+    checkText(JSON.stringify(telling), '["save-note"]', 'the typed copy is told once, in the save area');
+    await savedFile(browser, 'game.exe');
+    urging = await browser.run(URGING);
+    check(urging.length === 0, 'after both saves nothing urges a save', JSON.stringify(urging));
+  },
+]);
+
+// Sends drag events as a drag from outside the window does.
+const DRAG = `(type, selector) => {
+  document.querySelector(selector).dispatchEvent(new DragEvent(type,
+    { dataTransfer: new DataTransfer(), bubbles: true, cancelable: true, clientX: 0, clientY: 0 }));
+  const sign = document.getElementById('drop-sign');
+  return getComputedStyle(sign).display !== 'none';
+}`;
+
+cases.push([
+  "every drop ends the drag sign, a slot's too, and a drag that leaves the window ends it",
+  async (browser, urls) => {
+    await openPage(browser, urls.file);
+    check(await browser.run(DRAG, 'dragenter', 'body'), 'a drag over the page shows the sign');
+    check(await browser.run(DRAG, 'dragenter', '#pc-slot'), 'it stays over a slot');
+    await browser.run(DROP, [GAME], '#pc-slot');
+    await waitFor(browser, (s) => s.slots[0].includes(GAME.name), 'the PC slot filled');
+    check(!(await browser.run(DRAG, 'dragover', 'body')), 'the drop on the slot ends the sign');
+    check(await browser.run(DRAG, 'dragenter', 'body'), 'the next drag shows it again');
+    check(!(await browser.run(DRAG, 'dragleave', 'body')), 'the drag leaving the window ends it');
+  },
+]);
+
+cases.push([
+  'a double click on Copy copies once',
+  async (browser, urls) => {
+    const linux = linuxRun([GAME, DATA], ['1 game.exe data.bin 1\n3\n']);
+    await openPage(browser, urls.file);
+    await fillSlots(browser, GAME, DATA);
+    await browser.click('input[name="direction"][value="pc-to-mac"]');
+    await browser.click('input[name="variant"][value="original"]');
+    await browser.doubleClick('#copy');
+    await waitFor(browser, (s) => s.guided !== '' && atPrompt(0)(s), 'the result of the copy');
+    await new Promise((resolve) => setTimeout(resolve, 500));
+    await browser.click('#answer');
+    await typeAnswers(browser, ['3']);
+    const state = await waitFor(browser, (s) => s.ended, 'the end of the session');
+    checkText(state.output, linux.outputs[0], 'the tool prints what the Linux tool prints for one copy');
+  },
+]);
+
+cases.push([
+  'the license opens in a tab of its own; each file picker says what it is for and what it holds',
+  async (browser, urls) => {
+    await openPage(browser, urls.file);
+    const link = await browser.run(`() => { const a = document.querySelector('footer a'); return [a.target, a.rel]; }`);
+    checkText(JSON.stringify(link), '["_blank","noopener"]', 'the license link opens a tab of its own');
+    await fillSlots(browser, GAME, DATA);
+    const pickers = await browser.run(`() => ['pc-input', 'mac-input'].map((id) => {
+      const input = document.getElementById(id);
+      const text = (attribute) => input.getAttribute(attribute).split(' ')
+        .map((ref) => document.getElementById(ref).textContent).join(' ').trim();
+      return [text('aria-labelledby'), text('aria-describedby')];
+    })`);
+    checkText(
+      JSON.stringify(pickers),
+      JSON.stringify([
+        ['PC file Choose…', 'game.exe, 700,000 bytes'],
+        ['Mac file Choose…', 'data.bin, 1,400,000 bytes'],
+      ]),
+      "each picker's name and description",
+    );
+  },
+]);
+
+cases.push([
+  'Enter while an input method composes sends nothing',
+  async (browser, urls) => {
+    await openPage(browser, urls.file);
+    await browser.click('#answer');
+    const before = await browser.run(PAGE_STATE);
+    const value = await browser.run(`() => {
+      const answer = document.getElementById('answer');
+      answer.value = 'ü';
+      answer.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', isComposing: true, bubbles: true, cancelable: true }));
+      return answer.value;
+    }`);
+    await new Promise((resolve) => setTimeout(resolve, 300));
+    const after = await browser.run(PAGE_STATE);
+    checkText(after.transcript, before.transcript, 'nothing is sent');
+    checkText(value, 'ü', 'the word being composed stays in the field');
+  },
+]);
+
+// Makes the next read of a blob fail, as a browser's does for a blob too
+// big for it.
+const BREAK_NEXT_READ = `() => {
+  const arrayBuffer = Blob.prototype.arrayBuffer;
+  Blob.prototype.arrayBuffer = function () {
+    Blob.prototype.arrayBuffer = arrayBuffer;
+    return Promise.reject(new DOMException('the blob could not be read', 'NotReadableError'));
+  };
+}`;
+
+cases.push([
+  'big saves: a file over the limit is refused, and a save the browser cannot make leaves the file unsaved',
+  async (browser, urls) => {
+    await openPage(browser, urls.file);
+    if (browser.pickFiles) {
+      const folder = mkdtempSync(path.join(os.tmpdir(), 'map-data-tool-limit-'));
+      try {
+        const big = path.join(folder, 'big.bin');
+        writeFileSync(big, '');
+        truncateSync(big, SIZE_LIMIT + 1);
+        await browser.pickFiles('#add-files', [big]);
+        const state = await waitFor(browser, (s) => s.problems.length === 1, 'the file over the limit refused');
+        check(state.problems[0].includes(SIZE_LIMIT_TEXT), 'the message gives the limit', state.problems[0]);
+      } finally {
+        rmSync(folder, { recursive: true, force: true });
+      }
+    }
+    checkText(
+      await browser.run(
+        `() => document.getElementById('folder-section').textContent.match(/file may have at most ([^:.]*)/)[1]`,
+      ),
+      SIZE_LIMIT_TEXT,
+      'the page gives the limit',
+    );
+    await fillSlots(browser, GAME, DATA);
+    await guidedCopy(browser, 'pc-to-mac', 'original');
+    await browser.run(BREAK_NEXT_READ);
+    await browser.click('#guided-result button[data-name="data.bin"]');
+    const state = await waitFor(browser, (s) => s.guided.includes('could not be saved'), 'the save refused');
+    check(await browser.run(ASKS_BEFORE_LEAVING), 'leaving still asks first');
+    check(state.guided.includes('Save it'), 'the page still asks for the save', state.guided);
+    check((await browser.run('() => window.saved.length')) === 0, 'no download is started');
+  },
+]);
 
 // A static server on 127.0.0.1 whose root holds the page's folder as
 // PAGE_PATH, keeping a log of every request. Anything the root holds is
@@ -846,29 +1478,58 @@ async function main() {
     server: `http://127.0.0.1:${served.server.address().port}${PAGE_PATH}index.html`,
   };
   const started = Date.now();
+  const passed = [];
+  const skipped = [];
+  const failed = [];
   for (const [name, run, how = {}] of cases) {
     if (options.only && !name.includes(options.only)) {
       continue;
     }
     const browser = await openBrowser(options.browser, how.dark);
     const caseStart = Date.now();
+    const failuresBefore = failures;
+    let skippedWhy = null;
     served.log.length = 0;
     console.log(`${options.browser}: ${name}`);
     try {
       await run(browser, urls, served);
-      check(browser.errors.length === 0, 'the page reports no error', browser.errors.join('\n'));
     } catch (error) {
-      check(false, 'the case ran to its end', error.stack);
+      if (error instanceof Skipped) {
+        skippedWhy = error.message;
+      } else {
+        check(false, 'the case ran to its end', error.stack);
+      }
+    }
+    try {
+      const errors = await browser.errors();
+      check(errors.length === 0, 'the page reports no error', errors.join('\n'));
     } finally {
       await browser.close();
     }
-    console.log(`  ${((Date.now() - caseStart) / 1000).toFixed(1)} s`);
+    const outcome = failures > failuresBefore ? 'FAILED' : skippedWhy !== null ? 'SKIPPED' : 'passed';
+    (outcome === 'FAILED' ? failed : outcome === 'SKIPPED' ? skipped : passed).push(name);
+    console.log(
+      `  ${outcome}${skippedWhy !== null ? ` (${skippedWhy})` : ''}, ` +
+        `${((Date.now() - caseStart) / 1000).toFixed(1)} s`,
+    );
   }
   served.server.close();
   rmSync(served.root, { recursive: true, force: true });
   rmSync(home, { recursive: true, force: true });
-  console.log(`${options.browser}: ${cases.length} cases in ${((Date.now() - started) / 1000).toFixed(1)} s, ` +
-    `${failures} failed checks`);
+  console.log(
+    `${options.browser}: ${passed.length} cases passed, ${skipped.length} skipped, ` +
+      `${failed.length} failed (${failures} failed checks), in ${((Date.now() - started) / 1000).toFixed(1)} s`,
+  );
+  for (const name of skipped) {
+    console.log(`  skipped: ${name}`);
+  }
+  for (const name of failed) {
+    console.log(`  FAILED: ${name}`);
+  }
+  if (passed.length + skipped.length + failed.length === 0) {
+    console.log(`no case's name holds ${JSON.stringify(options.only)}`);
+    process.exit(1);
+  }
   process.exit(failures === 0 ? 0 : 1);
 }
 

@@ -1,0 +1,49 @@
+// The linter's rules for the page's scripts and its tests. Run from the
+// top of the source tree, as .ci/run does:
+//   tests/browser/node_modules/.bin/eslint -c tests/browser/eslint.config.mjs web tests/browser tests/web
+import js from '@eslint/js';
+import globals from 'globals';
+
+const strict = {
+  eqeqeq: 'error',
+  'no-var': 'error',
+  'prefer-const': 'error',
+  'no-shadow': 'error',
+  'no-implicit-globals': 'error',
+};
+
+export default [
+  { ignores: ['tests/browser/node_modules/'] },
+  js.configs.recommended,
+  // The page's scripts: classic scripts (a page opened from file:// may not
+  // load modules), each naming what it takes from the others.
+  {
+    files: ['web/*.js'],
+    ignores: ['web/console-streams.js'],
+    languageOptions: { sourceType: 'script', globals: globals.browser },
+    rules: { ...strict, strict: ['error', 'global'] },
+  },
+  // The console's streams, a library emscripten links into the tool's
+  // module: it speaks emscripten's own names.
+  {
+    files: ['web/console-streams.js'],
+    languageOptions: {
+      sourceType: 'script',
+      globals: {
+        mergeInto: 'readonly',
+        LibraryManager: 'readonly',
+        HEAPU8: 'readonly',
+        HEAPU32: 'readonly',
+        SYSCALLS: 'readonly',
+        FS: 'readonly',
+        Asyncify: 'readonly',
+        Module: 'readonly',
+      },
+    },
+  },
+  {
+    files: ['tests/**/*.mjs'],
+    languageOptions: { sourceType: 'module', globals: { ...globals.node } },
+    rules: strict,
+  },
+];

@@ -1,0 +1,17 @@
+// The bytes of the browser tests' files: made the same way here and in the
+// page, so that no megabytes cross between the two (run.mjs hands the page
+// this function's text). Each byte comes from a xorshift
+// megabytes cross between the two. Each byte comes from a xorshift
+// generator, so every record differs from every other.
+export function fixtureBytes(size, seed) {
+  const bytes = new Uint8Array(size);
+  let x = (seed * 2654435761) >>> 0 || 1;
+  for (let i = 0; i < size; i++) {
+    x ^= x << 13;
+    x ^= x >>> 17;
+    x ^= x << 5;
+    x >>>= 0;
+    bytes[i] = x >>> 24;
+  }
+  return bytes;
+}
