@@ -45,15 +45,16 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # does.
 set(CPACK_PACKAGE_FILE_NAME ${PROJECT_NAME}-${PROJECT_VERSION}-Linux-${CMAKE_SYSTEM_PROCESSOR})
 if(CMAKE_CROSSCOMPILING)
-  # CPack would write this machine's architecture into the package, and
-  # dpkg-shlibdeps looks for the libraries of the tool's machine in this
-  # machine's folders: both are told the tool's.
+  # CPack would write this machine's architecture into the package.
+  # dpkg-shlibdeps finds the tool's C library where Debian's multiarch puts
+  # it (dpkg --add-architecture arm64; apt-get install libc6:arm64), whose
+  # symbols file gives the version the tool really needs; the cross
+  # compiler's copy has none and would name its own.
   if(CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64")
     set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE arm64)
   else()
     message(FATAL_ERROR "No Debian architecture known for ${CMAKE_SYSTEM_PROCESSOR}")
   endif()
-  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_FIND_ROOT_PATH}/lib)
 endif()
 # The project's description is the first line; this is the rest.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstring>
 #include <initializer_list>
 #include <string>
@@ -114,12 +116,21 @@ TEST(RunCheck, SaysNotPreloadedOnlyWhereTheFaultLibraryNeverLoaded)
     if (!toolSetting().faultLibrary) {
         GTEST_SKIP() << "the tool under test runs without the fault library";
     }
-    // The tool's command with another program in the tool's place, which
-    // the library is then preloaded into. The shell's exit skips the
-    // library's report; true's does not.
-    const auto preloaded = [](std::initializer_list<std::string> standIn) {
-        std::vector<std::string> command = toolSetting().command;
-        command.pop_back();
+    // The tool's settings (env NAME=VALUE...) with another program in the
+    // tool's place, which the library is then preloaded into. The shell's
+    // exit skips the library's report; true's does not.
+    std::vector<std::string> settings = toolSetting().command;
+    settings.pop_back();
+    const bool onlySettings =
+        std::all_of(settings.begin(), settings.end(), [](const std::string &word) {
+            return word == "env" || word.find('=') != std::string::npos;
+        });
+    if (!onlySettings) {
+        // An emulator's library cannot be preloaded into this machine's programs.
+        GTEST_SKIP() << "the tool under test runs under another program: " << settings.back();
+    }
+    const auto preloaded = [&settings](std::initializer_list<std::string> standIn) {
+        std::vector<std::string> command = settings;
         command.insert(command.end(), standIn);
         return command;
     };

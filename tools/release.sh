@@ -54,6 +54,8 @@ xvfb-run xvfb
 TOOLS
 [ -f /usr/include/gtest/gtest.h ] || missing+=("GoogleTest (apt-get install libgtest-dev)")
 [ -f /usr/lib/x86_64-linux-gnu/libc.a ] || missing+=("the static C library (apt-get install libc6-dev)")
+[ -f /var/lib/dpkg/info/libc6:arm64.symbols ] ||
+  missing+=("the arm64 C library, for the arm64 package's Depends (dpkg --add-architecture arm64 && apt-get update && apt-get install libc6:arm64)")
 [ -d tests/browser/node_modules ] ||
   missing+=("the browser tests' packages (cd tests/browser && npm ci)")
 if [ ${#missing[@]} -gt 0 ]; then
