@@ -33,6 +33,11 @@ const toolConsole = (() => {
     for (const listener of listeners) {
       listener(state);
     }
+    // What the listeners changed around the console is laid out by now:
+    // its end goes back into view at once, not only at the next frame.
+    if (following) {
+      toEnd();
+    }
   }
 
   function toEnd() {
@@ -140,6 +145,11 @@ const toolConsole = (() => {
   }).observe(transcript);
   // Only the person scrolls it back: the box shrinking after it scrolled
   // itself to its end leaves it where it was, which is no scroll back.
+  window.addEventListener("resize", () => {
+    if (following) {
+      toEnd();
+    }
+  });
   box.addEventListener("scroll", () => {
     following =
       box.scrollTop >= scrolledTo - 1 || box.scrollTop + box.clientHeight >= box.scrollHeight - 2;

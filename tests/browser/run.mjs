@@ -751,6 +751,19 @@ const IN_VIEW = `() => {
   };
 }`;
 
+// IN_VIEW once the prompt is in view, or after two seconds.
+async function viewSoon(browser) {
+  let view;
+  for (let i = 0; i < 40; i++) {
+    view = await browser.run(IN_VIEW);
+    if (view.prompt) {
+      break;
+    }
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+  return view;
+}
+
 cases.push([
   'in windows of 1280x720, 1440x900 and 390x844: each prompt, the answer field and Save in view',
   async (browser, urls) => {
@@ -1085,8 +1098,7 @@ cases.push([
     await waitFor(browser, (s) => s.output.includes('Invalid entry'), 'the menu again after the wrong answer');
     const state = await guidedCopy(browser, 'pc-to-mac', 'original');
     check(state.guidedOffered.includes('data.bin'), 'the copy is made and its file offered', state.guided);
-    await new Promise((resolve) => setTimeout(resolve, 100));
-    const view = await browser.run(IN_VIEW);
+    const view = await viewSoon(browser);
     check(view.prompt, 'the menu prompt in view after the copy', JSON.stringify(view));
     await browser.screenshot(path.join(options.out, `${options.browser}-wrong-answer-then-copy.png`), true);
     checkSaved(await savedFile(browser, 'data.bin', '#guided-result'), 'data.bin', linux.after['data.bin']);
@@ -1257,15 +1269,14 @@ cases.push([
     await typeAnswers(browser, ['3']);
     state = await waitFor(browser, (s) => s.ended, 'the end of the session');
     checkText(state.output, linux.outputs[0], 'the tool prints what the Linux tool prints');
-    await new Promise((resolve) => setTimeout(resolve, 100));
-    view = await browser.run(IN_VIEW);
+    view = await viewSoon(browser);
     check(view.prompt, 'the last line in view at the end of the session', JSON.stringify(view));
     await browser.screenshot(path.join(options.out, `${options.browser}-session-end-two-changed.png`), true);
     await browser.resize(1440, 900);
     await new Promise((resolve) => setTimeout(resolve, 200));
     await browser.resize(1280, 720);
     await new Promise((resolve) => setTimeout(resolve, 200));
-    check((await browser.run(IN_VIEW)).prompt, 'the last line in view after the window is resized');
+    check((await viewSoon(browser)).prompt, 'the last line in view after the window is resized');
     const box = await browser.run(`() => {
       const box = document.getElementById('console');
       box.focus();
@@ -1279,7 +1290,7 @@ cases.push([
       check(top === 0, 'Home scrolls the console to its top', String(top));
       await browser.press('End');
       await new Promise((resolve) => setTimeout(resolve, 300));
-      check((await browser.run(IN_VIEW)).prompt, 'End scrolls it back to its last line');
+      check((await viewSoon(browser)).prompt, 'End scrolls it back to its last line');
     }
   },
 ]);
