@@ -167,6 +167,7 @@ struct Dialogue {
             }
             if (failed) {
                 say(NOTICE, "NOTICE");
+                model.exitStatus = 1;
             }
         }
         say(FAREWELL, "FAREWELL");
@@ -298,6 +299,7 @@ std::string caseRow(const std::string &name, const std::string &input, const Dia
                   (copy.pcStart == PC_TABLE_OFFSET_ORIGINAL ? "ORIGINAL" : "OSTREL") + ")";
     }
     return "{\"" + name + "\", " + asCppString(input) + ", " + model.outputTexts + ", " +
+           std::to_string(model.exitStatus) + ", " +
            (copies.empty() ? "NOTHING_COPIED" : "copying(" + copies + ")") +
            (platforms != nullptr ? std::string(", ") + platforms : "") + "},";
 }

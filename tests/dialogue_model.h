@@ -19,6 +19,7 @@ struct DialogueModel {
     /// The output as the texts of dialogue_texts.h add up to it:
     /// "START + COPIED + END".
     std::string outputTexts;
+    int exitStatus = 0;        ///< 1 once a copy failed, else 0
     std::vector<Copy> copies;  ///< each copy made, in order
     FolderImage files;         ///< the folder after them
 };

@@ -22,6 +22,7 @@ struct DialogueCase {
     const char *name;
     std::string input;
     std::string output;        ///< as a Linux console shows it
+    int exitStatus;            ///< 1 once a copy failed, else 0
     std::vector<Copy> copies;  ///< what the files should go through
     Platforms platforms = EVERY_PLATFORM;
 };
@@ -29,134 +30,136 @@ struct DialogueCase {
 const std::string LONG_NAME(5000, 'n');
 
 const DialogueCase CASES[] = {
-    {"ExitAtOnce", "3\n", START + FAREWELL, NOTHING_COPIED},
+    {"ExitAtOnce", "3\n", START + FAREWELL, 0, NOTHING_COPIED},
     {"InvalidAnswers", "0\n4\na\n-\n\xC8\n  \n\t3\n",
-     START + INVALID + INVALID + INVALID + INVALID + INVALID + FAREWELL, NOTHING_COPIED},
+     START + INVALID + INVALID + INVALID + INVALID + INVALID + FAREWELL, 0, NOTHING_COPIED},
     {"TwoInvalidThenCopy", "x\n9\n1\ngame.exe\ndata.bin\n1\n3\n",
-     START + INVALID + INVALID + COPIED + END, copying(pcToMac("game.exe", "data.bin", ORIGINAL))},
-    {"PcToMacOriginalTypedAhead", "1 game.exe data.bin 1 3\n", START + COPIED + END,
+     START + INVALID + INVALID + COPIED + END, 0,
      copying(pcToMac("game.exe", "data.bin", ORIGINAL))},
-    {"PcToMacOstrel", "1\ngame.exe\ndata.bin\n2\n3\n", START + COPIED + END,
+    {"PcToMacOriginalTypedAhead", "1 game.exe data.bin 1 3\n", START + COPIED + END, 0,
+     copying(pcToMac("game.exe", "data.bin", ORIGINAL))},
+    {"PcToMacOstrel", "1\ngame.exe\ndata.bin\n2\n3\n", START + COPIED + END, 0,
      copying(pcToMac("game.exe", "data.bin", OSTREL))},
-    {"MacToPcOriginal", "2\ngame.exe\ndata.bin\n1\n3\n", START + COPIED + END,
+    {"MacToPcOriginal", "2\ngame.exe\ndata.bin\n1\n3\n", START + COPIED + END, 0,
      copying(macToPc("game.exe", "data.bin", ORIGINAL))},
-    {"MacToPcOstrel", "2 game.exe data.bin 2 3\n", START + COPIED + END,
+    {"MacToPcOstrel", "2 game.exe data.bin 2 3\n", START + COPIED + END, 0,
      copying(macToPc("game.exe", "data.bin", OSTREL))},
-    {"CrLfLineEnds", "2\r\ngame.exe\r\ndata.bin\r\n2\r\n3\r\n", START + COPIED + END,
+    {"CrLfLineEnds", "2\r\ngame.exe\r\ndata.bin\r\n2\r\n3\r\n", START + COPIED + END, 0,
      copying(macToPc("game.exe", "data.bin", OSTREL))},
-    {"NameWithABlankIsTwoWords", "1\ngame.exe data.bin\n2\n3\n", START + COPIED + END,
+    {"NameWithABlankIsTwoWords", "1\ngame.exe data.bin\n2\n3\n", START + COPIED + END, 0,
      copying(pcToMac("game.exe", "data.bin", OSTREL))},
     // The 2 typed after the 1 names the PC file.
     {"MenuAnswersTypedTogether", "12 data.bin 3\n",
-     START + THANKS + NAMES + PC_OPEN_FAILED + NOTICE + END, NOTHING_COPIED},
+     START + THANKS + NAMES + PC_OPEN_FAILED + NOTICE + END, 1, NOTHING_COPIED},
     // The 2 after the variant's 1 is the next menu answer: a round trip.
     {"VariantAnswersTypedTogether", "1 game.exe data.bin 12 game.exe data.bin 1 3\n",
-     START + COPIED + CYCLE + COPIED + END,
+     START + COPIED + CYCLE + COPIED + END, 0,
      copying(pcToMac("game.exe", "data.bin", ORIGINAL), macToPc("game.exe", "data.bin", ORIGINAL))},
     // Each copy reads the files as the copies before it left them: last.exe
     // gets game.exe's original table by way of data.bin.
     {"CopiesReadWhatEarlierCopiesWrote",
      "1 game.exe data.bin 1 2 last.exe data.bin 1 1 game.exe data.bin 2 3\n",
-     START + COPIED + CYCLE + COPIED + CYCLE + COPIED + END,
+     START + COPIED + CYCLE + COPIED + CYCLE + COPIED + END, 0,
      copying(pcToMac("game.exe", "data.bin", ORIGINAL), macToPc("last.exe", "data.bin", ORIGINAL),
              pcToMac("game.exe", "data.bin", OSTREL))},
     {"WrongVariantAnswers", "1 game.exe data.bin 0 3 x \xC8 2 3\n",
      START + COPIED + WRONG + VARIANT + WRONG + VARIANT + WRONG + VARIANT + WRONG + VARIANT + END,
-     copying(pcToMac("game.exe", "data.bin", OSTREL))},
+     0, copying(pcToMac("game.exe", "data.bin", OSTREL))},
     {"PcFileMissing", "1 nothing.exe data.bin 3\n",
-     START + THANKS + NAMES + PC_OPEN_FAILED + NOTICE + END, NOTHING_COPIED},
+     START + THANKS + NAMES + PC_OPEN_FAILED + NOTICE + END, 1, NOTHING_COPIED},
     {"MacFileMissing", "2 game.exe nothing.bin 3\n",
-     START + THANKS + NAMES + MAC_OPEN_FAILED + NOTICE + END, NOTHING_COPIED},
+     START + THANKS + NAMES + MAC_OPEN_FAILED + NOTICE + END, 1, NOTHING_COPIED},
     {"BothFilesMissing", "2 nothing.exe nothing.bin 3\n",
-     START + THANKS + NAMES + PC_OPEN_FAILED + NOTICE + END, NOTHING_COPIED},
+     START + THANKS + NAMES + PC_OPEN_FAILED + NOTICE + END, 1, NOTHING_COPIED},
     {"NoticeOnlyAfterTheFailure", "1 nothing.exe data.bin 1 game.exe data.bin 1 3\n",
-     START + THANKS + NAMES + PC_OPEN_FAILED + NOTICE + CYCLE + COPIED + END,
+     START + THANKS + NAMES + PC_OPEN_FAILED + NOTICE + CYCLE + COPIED + END, 1,
      copying(pcToMac("game.exe", "data.bin", ORIGINAL))},
-    {"MacEndingBeforeItsTableGrows", "1 game.exe before.bin 1 3\n", START + COPIED + END,
+    {"MacEndingBeforeItsTableGrows", "1 game.exe before.bin 1 3\n", START + COPIED + END, 0,
      copying(pcToMac("game.exe", "before.bin", ORIGINAL))},
-    {"MacEndingInsideItsTableGrows", "1 game.exe inside.bin 2 3\n", START + COPIED + END,
+    {"MacEndingInsideItsTableGrows", "1 game.exe inside.bin 2 3\n", START + COPIED + END, 0,
      copying(pcToMac("game.exe", "inside.bin", OSTREL))},
-    {"PcEndingInsideItsTableGrows", "2 short.exe data.bin 1 3\n", START + COPIED + END,
+    {"PcEndingInsideItsTableGrows", "2 short.exe data.bin 1 3\n", START + COPIED + END, 0,
      copying(macToPc("short.exe", "data.bin", ORIGINAL))},
-    {"PcEndingBeforeItsTableGrows", "2 short.exe data.bin 2 3\n", START + COPIED + END,
+    {"PcEndingBeforeItsTableGrows", "2 short.exe data.bin 2 3\n", START + COPIED + END, 0,
      copying(macToPc("short.exe", "data.bin", OSTREL))},
-    {"PcEndingAfterLastRecordIsReadWhole", "1 last.exe data.bin 2 3\n", START + COPIED + END,
+    {"PcEndingAfterLastRecordIsReadWhole", "1 last.exe data.bin 2 3\n", START + COPIED + END, 0,
      copying(pcToMac("last.exe", "data.bin", OSTREL))},
     {"PcEndingAfterLastRecordGainsLastSpareBytes", "2 last.exe data.bin 2 3\n",
-     START + COPIED + END, copying(macToPc("last.exe", "data.bin", OSTREL))},
+     START + COPIED + END, 0, copying(macToPc("last.exe", "data.bin", OSTREL))},
 
     // End of input: the menu takes it as exit; a transfer stops quietly.
-    {"NoInputAtAll", "", START + FAREWELL, NOTHING_COPIED},
-    {"InputEndsAfterInvalidAnswer", "x", START + INVALID + FAREWELL, NOTHING_COPIED},
-    {"InputEndsAtPcName", "1\n", START + THANKS + PC_NAME_PROMPT + NOTICE + END, NOTHING_COPIED},
+    {"NoInputAtAll", "", START + FAREWELL, 0, NOTHING_COPIED},
+    {"InputEndsAfterInvalidAnswer", "x", START + INVALID + FAREWELL, 0, NOTHING_COPIED},
+    {"InputEndsAtPcName", "1\n", START + THANKS + PC_NAME_PROMPT + NOTICE + END, 1, NOTHING_COPIED},
     {"InputEndsAtMacName", "2 game.exe",
-     START + THANKS + PC_NAME_PROMPT + MAC_NAME_PROMPT + NOTICE + END, NOTHING_COPIED},
-    {"InputEndsAtVariant", "1 game.exe data.bin\n", START + COPIED + NOTICE + END, NOTHING_COPIED},
+     START + THANKS + PC_NAME_PROMPT + MAC_NAME_PROMPT + NOTICE + END, 1, NOTHING_COPIED},
+    {"InputEndsAtVariant", "1 game.exe data.bin\n", START + COPIED + NOTICE + END, 1,
+     NOTHING_COPIED},
     {"InputEndsAfterWrongVariant", "2 game.exe data.bin 5",
-     START + COPIED + WRONG + VARIANT + NOTICE + END, NOTHING_COPIED},
-    {"LastAnswerWithoutLineEnd", "1 game.exe data.bin 1 3", START + COPIED + END,
+     START + COPIED + WRONG + VARIANT + NOTICE + END, 1, NOTHING_COPIED},
+    {"LastAnswerWithoutLineEnd", "1 game.exe data.bin 1 3", START + COPIED + END, 0,
      copying(pcToMac("game.exe", "data.bin", ORIGINAL))},
 
     // Names longer than the name field are refused, never cut.
     {"PcNameTooLong", "1 " + NAME_31 + "y data.bin 3\n",
-     START + THANKS + NAMES + PC_NAME_TOO_LONG + NOTICE + END, NOTHING_COPIED},
+     START + THANKS + NAMES + PC_NAME_TOO_LONG + NOTICE + END, 1, NOTHING_COPIED},
     {"MacNameTooLong", "2 game.exe " + NAME_31 + "y 3\n",
-     START + THANKS + NAMES + MAC_NAME_TOO_LONG + NOTICE + END, NOTHING_COPIED},
+     START + THANKS + NAMES + MAC_NAME_TOO_LONG + NOTICE + END, 1, NOTHING_COPIED},
     {"BothNamesTooLong", "2 " + LONG_NAME + " " + LONG_NAME + " 3\n",
-     START + THANKS + NAMES + PC_NAME_TOO_LONG + NOTICE + END, NOTHING_COPIED},
-    {"ThirtyOneCharacterNameOpens", "2 " + NAME_31 + " data.bin 2 3\n", START + COPIED + END,
+     START + THANKS + NAMES + PC_NAME_TOO_LONG + NOTICE + END, 1, NOTHING_COPIED},
+    {"ThirtyOneCharacterNameOpens", "2 " + NAME_31 + " data.bin 2 3\n", START + COPIED + END, 0,
      copying(macToPc(NAME_31, "data.bin", OSTREL))},
     {"ThirtyTwoCharacterNameIsNotCutToAnother", "1 game.exe " + NAME_31 + "z 3\n",
-     START + THANKS + NAMES + MAC_NAME_TOO_LONG + NOTICE + END, NOTHING_COPIED},
+     START + THANKS + NAMES + MAC_NAME_TOO_LONG + NOTICE + END, 1, NOTHING_COPIED},
     {"VeryLongNameThenGoodCopy", "1 " + LONG_NAME + " data.bin 1 game.exe data.bin 2 3\n",
-     START + THANKS + NAMES + PC_NAME_TOO_LONG + NOTICE + CYCLE + COPIED + END,
+     START + THANKS + NAMES + PC_NAME_TOO_LONG + NOTICE + CYCLE + COPIED + END, 1,
      copying(pcToMac("game.exe", "data.bin", OSTREL))},
     {"ZeroByteInName", std::string("1 game.exe\0.old data.bin 3\n", 27),
-     START + THANKS + NAMES + PC_OPEN_FAILED + NOTICE + END, NOTHING_COPIED},
+     START + THANKS + NAMES + PC_OPEN_FAILED + NOTICE + END, 1, NOTHING_COPIED},
 
     // A name is opened as the text the user typed: on Windows, a name that is
     // valid UTF-8 is read as UTF-8, any other in the ANSI code page; elsewhere
     // a name is its bytes.
-    {"NameOutsideAsciiAsUtf8", "1 game.exe " + ACCENTED_NAME + " 2 3\n", START + COPIED + END,
+    {"NameOutsideAsciiAsUtf8", "1 game.exe " + ACCENTED_NAME + " 2 3\n", START + COPIED + END, 0,
      copying(pcToMac("game.exe", ACCENTED_NAME, OSTREL))},
     {"NameOutsideAsciiInAnsiCodePage", "1 game.exe " + ACCENTED_NAME_IN_ANSI + " 1 3\n",
-     START + COPIED + END, copying(pcToMac("game.exe", ACCENTED_NAME, ORIGINAL)), WINDOWS_ONLY},
+     START + COPIED + END, 0, copying(pcToMac("game.exe", ACCENTED_NAME, ORIGINAL)), WINDOWS_ONLY},
     {"NameOutsideAsciiInAnsiCodePage", "1 game.exe " + ACCENTED_NAME_IN_ANSI + " 3\n",
-     START + THANKS + NAMES + MAC_OPEN_FAILED + NOTICE + END, NOTHING_COPIED, POSIX_ONLY},
+     START + THANKS + NAMES + MAC_OPEN_FAILED + NOTICE + END, 1, NOTHING_COPIED, POSIX_ONLY},
     // Valid in neither UTF-8 nor the ANSI code page.
     {"NameThatIsNoText",
      "2 game.exe donn\x81\x8D"
      "es.bin 3\n",
-     START + THANKS + NAMES + MAC_OPEN_FAILED + NOTICE + END, NOTHING_COPIED},
+     START + THANKS + NAMES + MAC_OPEN_FAILED + NOTICE + END, 1, NOTHING_COPIED},
 
     // No incomplete table is written.
     {"PcSourceEndingInsideOriginalTable", "1 short.exe data.bin 1 3\n",
-     START + COPIED + PC_READ_FAILED + NOTICE + END, NOTHING_COPIED},
+     START + COPIED + PC_READ_FAILED + NOTICE + END, 1, NOTHING_COPIED},
     {"PcSourceEndingBeforeOstrelTable", "1 short.exe data.bin 2 3\n",
-     START + COPIED + PC_READ_FAILED + NOTICE + END, NOTHING_COPIED},
+     START + COPIED + PC_READ_FAILED + NOTICE + END, 1, NOTHING_COPIED},
     {"MacSourceEndingInsideItsTable", "2 game.exe inside.bin 1 3\n",
-     START + COPIED + MAC_READ_FAILED + NOTICE + END, NOTHING_COPIED},
+     START + COPIED + MAC_READ_FAILED + NOTICE + END, 1, NOTHING_COPIED},
     {"MacSourceEndingBeforeItsTable", "2 game.exe before.bin 2 3\n",
-     START + COPIED + MAC_READ_FAILED + NOTICE + END, NOTHING_COPIED},
+     START + COPIED + MAC_READ_FAILED + NOTICE + END, 1, NOTHING_COPIED},
     {"FolderAsPcSource", "1 folder data.bin 1 3\n", START + COPIED + PC_READ_FAILED + NOTICE + END,
-     NOTHING_COPIED, POSIX_ONLY},
+     1, NOTHING_COPIED, POSIX_ONLY},
     {"FolderAsMacSource", "2 game.exe folder 1 3\n",
-     START + COPIED + MAC_READ_FAILED + NOTICE + END, NOTHING_COPIED, POSIX_ONLY},
+     START + COPIED + MAC_READ_FAILED + NOTICE + END, 1, NOTHING_COPIED, POSIX_ONLY},
     // Windows will not open a folder as a file at all.
     {"FolderAsPcSource", "1 folder data.bin 3\n",
-     START + THANKS + NAMES + PC_OPEN_FAILED + NOTICE + END, NOTHING_COPIED, WINDOWS_ONLY},
+     START + THANKS + NAMES + PC_OPEN_FAILED + NOTICE + END, 1, NOTHING_COPIED, WINDOWS_ONLY},
     {"FolderAsMacSource", "2 game.exe folder 3\n",
-     START + THANKS + NAMES + MAC_OPEN_FAILED + NOTICE + END, NOTHING_COPIED, WINDOWS_ONLY},
+     START + THANKS + NAMES + MAC_OPEN_FAILED + NOTICE + END, 1, NOTHING_COPIED, WINDOWS_ONLY},
     {"FolderAsMacDestination", "1 game.exe folder 3\n",
-     START + THANKS + NAMES + MAC_OPEN_FAILED + NOTICE + END, NOTHING_COPIED},
+     START + THANKS + NAMES + MAC_OPEN_FAILED + NOTICE + END, 1, NOTHING_COPIED},
     {"FolderAsPcDestination", "2 folder data.bin 3\n",
-     START + THANKS + NAMES + PC_OPEN_FAILED + NOTICE + END, NOTHING_COPIED},
+     START + THANKS + NAMES + PC_OPEN_FAILED + NOTICE + END, 1, NOTHING_COPIED},
 
     // No failed write passes as success.
     {"FullDeviceAsMacDestination", "1 game.exe /dev/full 1 3\n",
-     START + COPIED + MAC_WRITE_FAILED + NOTICE + END, NOTHING_COPIED, POSIX_ONLY},
+     START + COPIED + MAC_WRITE_FAILED + NOTICE + END, 1, NOTHING_COPIED, POSIX_ONLY},
     {"FullDeviceAsPcDestination", "2 /dev/full data.bin 2 3\n",
-     START + COPIED + PC_WRITE_FAILED + NOTICE + END, NOTHING_COPIED, POSIX_ONLY},
+     START + COPIED + PC_WRITE_FAILED + NOTICE + END, 1, NOTHING_COPIED, POSIX_ONLY},
 };
 
 // Each white space character alone between every answer and name, and
@@ -175,7 +178,7 @@ std::vector<DialogueCase> allCases()
         for (const char *word : {"2", "game.exe", "data.bin", "2", "3"}) {
             input += word + std::string(1, space.character);
         }
-        cases.push_back({space.name, input, START + COPIED + END,
+        cases.push_back({space.name, input, START + COPIED + END, 0,
                          copying(macToPc("game.exe", "data.bin", OSTREL))});
     }
     return cases;
@@ -207,7 +210,7 @@ TEST_P(Dialogue, PrintsTheDialogueAndChangesOnlyWhatItCopies)
         applyCopy(expected, copy);
     }
 
-    EXPECT_TRUE(cleanRun(run));
+    EXPECT_TRUE(cleanRun(run, c.exitStatus));
     EXPECT_EQ(consoleText(c.output) + toolSetting().pauseText, run.output)
         << "In the diff, - is what a user should see, + what the tool printed.";
     EXPECT_TRUE(sameFolder(after, expected, kindsIn(c.copies)));

@@ -131,7 +131,7 @@ const std::vector<std::string> &goodRunCalls(const Transfer &transfer)
     if (calls.empty()) {
         FolderImage after;
         const ToolRun run = runTool(standardFolder(), input(transfer, NO_MESSAGE), &after);
-        EXPECT_TRUE(cleanRun(run)) << "the good run failed";
+        EXPECT_TRUE(cleanRun(run, 0)) << "the good run failed";
         EXPECT_EQ(expectedOutput(transfer, NO_MESSAGE), run.output) << "the good run failed";
         calls = run.calls;
     }
@@ -187,7 +187,8 @@ bool faultRunPasses(const Transfer &transfer, const FaultCase &c, unsigned numbe
     const std::string made = call + " " + fileName(c.file, transfer);
     passes = passes && run.faultMade == made;
     EXPECT_EQ(run.faultMade, made) << "the tool made no call " << made << " to fail";
-    const testing::AssertionResult clean = cleanRun(run);
+    // Every failure the tool reports ends in the notice, and the status 1.
+    const testing::AssertionResult clean = cleanRun(run, c.message == NO_MESSAGE ? 0 : 1);
     passes = passes && clean;
     EXPECT_TRUE(clean);
     const std::string expectedText = expectedOutput(transfer, c.message);
@@ -359,7 +360,7 @@ TEST(FilesReleased, ManyFailedTransfersLeaveRoomForAGoodOne)
     FolderImage expected = standardFolder();
     modelPcToMac(expected, "game.exe", "data.bin", OSTREL);
 
-    EXPECT_TRUE(cleanRun(run));
+    EXPECT_TRUE(cleanRun(run, 1));
     // Long: shown from where it goes wrong.
     const std::size_t same = static_cast<std::size_t>(
         std::mismatch(output.begin(), output.end(), run.output.begin(), run.output.end()).first -

@@ -23,9 +23,9 @@ struct Step {
 };
 
 // Runs the dialogue in a folder of `files`, which should hold `expected`
-// after it.
+// after it; the tool should exit with `exitStatus`.
 void runSteps(const FolderImage &files, const std::vector<Step> &steps, const std::string &rest,
-              const FolderImage &expected)
+              const FolderImage &expected, int exitStatus)
 {
     const std::string folder = makeScratchFolder();
     writeFolder(folder, files);
@@ -46,7 +46,7 @@ void runSteps(const FolderImage &files, const std::vector<Step> &steps, const st
     removeScratchFolder(folder);
     EXPECT_EQ(output + consoleText(rest) + toolSetting().pauseText, run.output)
         << "In the diff, - is what a user should see, + what the tool printed.";
-    EXPECT_TRUE(cleanRun(run));
+    EXPECT_TRUE(cleanRun(run, exitStatus));
     EXPECT_TRUE(sameFolder(after, expected, {{"game.exe", AS_PC_FILE}, {"data.bin", AS_MAC_FILE}}));
 }
 
@@ -64,7 +64,7 @@ TEST(LiveDialogue, EveryPromptArrivesBeforeItsAnswerIsTyped)
               {NAMES_TAKEN + VARIANT, "9\n"},
               {WRONG + VARIANT, "2\n"},
               {CYCLE, "3\n"}},
-             FAREWELL, expected);
+             FAREWELL, expected, 0);
 }
 
 TEST(LiveDialogue, FailureMessageArrivesBeforeTheNextAnswer)
@@ -74,7 +74,7 @@ TEST(LiveDialogue, FailureMessageArrivesBeforeTheNextAnswer)
               {THANKS + PC_NAME_PROMPT, "none.exe\n"},
               {MAC_NAME_PROMPT, "none.bin\n"},
               {NAMES_TAKEN + PC_OPEN_FAILED + NOTICE + CYCLE, "3\n"}},
-             FAREWELL, {});
+             FAREWELL, {}, 1);
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
 // Seeded random dialogues: whole input streams of good and bad answers and
 // names, glued together or split by any white space, cut off anywhere. Each
-// run must end, exit 0 and stay silent on standard error, print exactly
-// what the model of the whole dialogue prints, and leave every file as the
-// model's copies leave it, each copy made of the files as they stand then.
-// A failing seed says how to replay it alone and how to make it a case.
+// run must end, exit with the model's status (1 once a copy failed), stay
+// silent on standard error, print exactly what the model of the whole
+// dialogue prints, and leave every file as the model's copies leave it, each copy made of the files
+// as they stand then. A failing seed says how to replay it alone and how to make it a case.
 
 #include <gtest/gtest.h>
 
@@ -189,7 +189,7 @@ TEST_P(RandomDialogues, MatchTheModelOfTheWholeDialogue)
 
         std::string problems;
         for (const testing::AssertionResult &result :
-             {cleanRun(run),
+             {cleanRun(run, model.exitStatus),
               sameOutput(run.output, consoleText(model.output) + toolSetting().pauseText),
               sameFolder(after, model.files, kindsIn(model.copies))}) {
             if (!result) {

@@ -12,6 +12,11 @@ namespace {
 // Bytes shown on either side of a file's first difference.
 const std::size_t EXCERPT_BYTES = 8;
 
+// Bytes of standard error shown: a sanitizer's whole report, with its every
+// frame, but not all of a tool that floods the stream.
+const std::size_t ERRORS_SHOWN_BYTES = 20000;
+const char *const ERRORS_INDENT = "\n    ";
+
 // Bytes `start` to `start + count` of `file` in hexadecimal, the byte at
 // `marked` in brackets.
 std::string hexExcerpt(const std::string &file, std::size_t start, std::size_t count,
@@ -144,7 +149,28 @@ static std::string signalName(int signal, bool described)
            (description != nullptr ? " (" + std::string(description) + ")" : "");
 }
 
-testing::AssertionResult cleanRun(const ToolRun &run)
+// `errors` as the tool printed them: each line on a line of its own,
+// indented, each byte outside printable ASCII escaped where it stands; cut
+// after ERRORS_SHOWN_BYTES, saying how many more there were.
+static std::string errorLines(const std::string &errors)
+{
+    const std::size_t shownBytes = std::min(errors.size(), ERRORS_SHOWN_BYTES);
+    std::string shown = ERRORS_INDENT;
+    for (std::size_t i = 0; i < shownBytes; ++i) {
+        if (errors[i] != '\n') {
+            shown += printable(errors.substr(i, 1));
+        } else if (i + 1 < errors.size()) {
+            shown += ERRORS_INDENT;
+        }
+    }
+    if (shownBytes < errors.size()) {
+        shown += std::string("...") + ERRORS_INDENT + "(" +
+                 std::to_string(errors.size() - shownBytes) + " bytes more, not shown)";
+    }
+    return shown;
+}
+
+testing::AssertionResult cleanRun(const ToolRun &run, int exitStatus)
 {
     std::string problems;
     char seconds[32];
@@ -159,12 +185,14 @@ testing::AssertionResult cleanRun(const ToolRun &run)
                     " MB of output, which only a tool stuck in a loop prints" + sent;
     } else if (run.signal != 0) {
         problems += "\nit died of a signal: " + signalName(run.signal, true);
-    } else if (run.exitStatus != 0) {
-        problems += "\nits exit status was " + std::to_string(run.exitStatus);
+    } else if (run.exitStatus != exitStatus) {
+        problems += "\nits exit status was " + std::to_string(run.exitStatus) +
+                    ", where it should be " + std::to_string(exitStatus) +
+                    (exitStatus == 0 ? ": no copy failed" : ": a copy failed");
     }
     if (!run.errors.empty()) {
         problems += "\nit wrote " + std::to_string(run.errors.size()) +
-                    " bytes on standard error: " + printable(run.errors, 1500);
+                    " bytes on standard error:" + errorLines(run.errors);
     }
     if (!run.leftBehind.empty()) {
         problems += "\nat exit: " + run.leftBehind;

@@ -37,11 +37,13 @@ testing::AssertionResult sameFolder(const FolderImage &actual, const FolderImage
 /// its line, both lengths, and a stretch of each from a little before it.
 testing::AssertionResult sameOutput(const std::string &actual, const std::string &expected);
 
-/// Success if the tool ended by itself in time, exited with status 0, wrote
-/// nothing on standard error and, with the fault library, left no file open,
-/// closed none twice and held no staging area; else each of those that
-/// failed: the limit it was killed at, or the signal it died of.
-testing::AssertionResult cleanRun(const ToolRun &run);
+/// Success if the tool ended by itself in time, exited with `exitStatus`
+/// (1 where a copy failed, else 0), wrote nothing on standard error and,
+/// with the fault library, left no file open, closed none twice and held no
+/// staging area; else each of those that failed: the limit it was killed
+/// at, the signal it died of, or the status it gave, and what it wrote on
+/// standard error as it wrote it.
+testing::AssertionResult cleanRun(const ToolRun &run, int exitStatus);
 
 /// `text` with every byte outside printable ASCII (and the backslash) as
 /// \xHH, cut after `limit` characters.

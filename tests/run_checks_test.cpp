@@ -1,6 +1,7 @@
 // The file check's account of a difference: where it lies in the tables,
 // and short however large the files; the run check's account of a tool
-// that did not end by itself, with stand-ins for the tool.
+// that did not end by itself or wrote on standard error, with stand-ins for
+// the tool.
 
 #include <gtest/gtest.h>
 
@@ -96,16 +97,41 @@ TEST(RunCheck, NamesTheSignalATookDiedOfAndTheLimitItHit)
     } standIns[] = {
         {{"sh", "-c", "kill -ABRT $$"}, 10000, "it died of a signal: SIGABRT, 6 (Aborted)"},
         {{"sh", "-c", "kill -SEGV $$"}, 10000, "it died of a signal: SIGSEGV, 11"},
-        {{"sh", "-c", "exit 3"}, 10000, "its exit status was 3"},
+        {{"sh", "-c", "exit 3"}, 10000, "its exit status was 3, where it should be 0"},
         {{"sleep", "30"}, 300, "it was killed at the time limit: still running after 0."},
         {{"yes"}, 10000, "it was killed at the output limit: past 4 MB of output"},
     };
     for (const auto &standIn : standIns) {
         const testing::AssertionResult clean =
-            cleanRun(runStandIn(standIn.command, false, standIn.waitMs));
+            cleanRun(runStandIn(standIn.command, false, standIn.waitMs), 0);
         ASSERT_FALSE(clean) << standIn.command.back();
         EXPECT_NE(std::string(clean.message()).find(standIn.said), std::string::npos)
             << clean.message();
+    }
+}
+
+// A sanitizer's report, as a failing case shows it: line by line, each byte
+// outside printable text escaped where it stands; cut only where very long.
+TEST(RunCheck, ShowsStandardErrorLineByLineAsItWasPrinted)
+{
+    const struct {
+        std::vector<std::string> command;
+        const char *said;
+    } standIns[] = {
+        {{"sh", "-c",
+          "printf '==1==ERROR: overflow\\n    #0 main\\tx.cpp:5\\r\\n\\\\\\001 end' >&2"},
+         "it wrote 48 bytes on standard error:\n    ==1==ERROR: overflow\n        #0 "
+         "main\\x09x.cpp:5\\x0D\n    \\x5C\\x01 end\n"},
+        {{"sh", "-c", "head -c 50000 /dev/zero | tr '\\0' x >&2"},
+         "...\n    (30000 bytes more, not shown)"},
+    };
+    for (const auto &standIn : standIns) {
+        const testing::AssertionResult clean =
+            cleanRun(runStandIn(standIn.command, false, 10000), 0);
+        ASSERT_FALSE(clean) << standIn.command.back();
+        const std::string message = clean.message();
+        EXPECT_NE((message + "\n").find(standIn.said), std::string::npos) << message;
+        EXPECT_LT(message.size(), 21000U) << standIn.command.back();
     }
 }
 

@@ -26,7 +26,7 @@ Copied runCopy(const std::string &input)
     copied.before["game.exe"] = patternBytes(650000, 11);
     copied.before["data.bin"] = patternBytes(1356000, 12);
     const ToolRun run = runTool(copied.before, input, &copied.after);
-    EXPECT_TRUE(cleanRun(run));
+    EXPECT_TRUE(cleanRun(run, 0));
     return copied;
 }
 

@@ -1,6 +1,8 @@
-// The entry point: banner, menu cycles, farewell and the final pause.
+// The entry point: banner, menu cycles, farewell, the final pause and the
+// exit status.
 
 #include <cstdint>
+#include <cstdlib>
 
 #include "console/console_io.h"
 #include "console/platform.h"
@@ -40,8 +42,9 @@ std::int8_t readMenuAnswer()
 }
 
 // One menu cycle: takes answers until one is valid and acts on it. Returns
-// false once the user has chosen to exit.
-bool runMenuCycle()
+// false once the user has chosen to exit; sets `copyFailed` where it reports
+// a failed copy.
+bool runMenuCycle(bool *copyFailed)
 {
     bool running = true;
     lineEnd();
@@ -73,6 +76,7 @@ bool runMenuCycle()
     if (transferFailed) {
         printText("I'm sorry things didn't work out. ");
         transferFailed = false;
+        *copyFailed = true;
     }
     return running;
 }
@@ -82,10 +86,13 @@ bool runMenuCycle()
 int main()
 {
     printBanner();
-    while (runMenuCycle()) {
+    bool copyFailed = false;
+    while (runMenuCycle(&copyFailed)) {
     }
     printText("We're through! Awesome. ");
     lineEnd();
     pauseBeforeExit();
-    return 0;
+    // A script that pipes the answers in learns of a failed copy as it does
+    // from cp or dd: by the status.
+    return copyFailed ? EXIT_FAILURE : EXIT_SUCCESS;
 }
