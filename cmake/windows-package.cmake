@@ -11,14 +11,19 @@ target_sources(map-data-tool PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/map-data-tool.r
 set_property(SOURCE ${CMAKE_CURRENT_BINARY_DIR}/map-data-tool.rc
   APPEND PROPERTY OBJECT_DEPENDS ${MANIFEST_FILE})
 
+# The texts begin with UTF-8's byte order mark: without it the Notepad of
+# Windows XP and 7 reads them as ANSI, and the README's letters outside ASCII
+# ("données") come out garbled.
+string(ASCII 239 187 191 utf8_bom)
+
 # The user's part of README.md, with Windows line ends.
 string(REPLACE "\n" "\r\n" readme "${MAP_DATA_TOOL_USER_README}")
-file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/README.txt "${readme}")
+file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/README.txt "${utf8_bom}${readme}")
 
 # The license, with Windows line ends too.
 file(READ ${PROJECT_SOURCE_DIR}/LICENSE license)
 string(REPLACE "\n" "\r\n" license "${license}")
-file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/LICENSE.txt "${license}")
+file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/LICENSE.txt "${utf8_bom}${license}")
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE)
 
 install(TARGETS map-data-tool RUNTIME DESTINATION .)

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Checks that every download in a release folder carries the license: the
 # Debian package and the tarball as their copyright file (packaging/copyright,
-# whose Expat text is LICENSE's), the Windows ZIPs as LICENSE.txt with CR LF
-# line ends, the web edition's ZIP as LICENSE. A download of another kind is
+# whose Expat text is LICENSE's), the Windows ZIPs as LICENSE.txt with UTF-8's
+# byte order mark and CR LF line ends, the web edition's ZIP as LICENSE. A download of another kind is
 # an error: it would go out unchecked.
 # Usage: tools/check-license.sh dist/
 set -euo pipefail
@@ -42,7 +42,7 @@ same() {
   cmp -s "$1" "$2" || { echo "$3: ${1#"$scratch"/*/} is not $4" >&2; return 1; }
 }
 
-tr -d '\r' <"$license" | sed 's/$/\r/' >"$scratch/LICENSE.txt"
+{ printf '\357\273\277' && tr -d '\r' <"$license" | sed 's/$/\r/'; } >"$scratch/LICENSE.txt"
 status=0
 checked=0
 for path in "$dist"/*; do
@@ -62,7 +62,7 @@ for path in "$dist"/*; do
     *-win64.zip | *-win32.zip)
       python3 -m zipfile -e "$path" "$unpacked"
       same "$unpacked/${name%.zip}/LICENSE.txt" "$scratch/LICENSE.txt" "$name" \
-        "LICENSE with CR LF line ends" || status=1 ;;
+        "LICENSE with a UTF-8 byte order mark and CR LF line ends" || status=1 ;;
     *-web.zip)
       python3 -m zipfile -e "$path" "$unpacked"
       same "$unpacked/${name%.zip}/LICENSE" "$license" "$name" "LICENSE" || status=1 ;;

@@ -4,7 +4,8 @@
 README and LICENSE.txt, whose text tools/check-license.sh checks) and its
 README, the user's part of README.md:
 what Windows shows in the file's Properties, that it never asks for
-elevation, and that the README opens as text. Also checks the hardening:
+elevation, and that the README and the license open as UTF-8 text (each
+begins with the byte order mark, which old Notepads need). Also checks the hardening:
 ASLR (with high entropy for the 64-bit .exe) and DEP, no debug info, the
 stack protector's and the fortified calls' failure texts linked in, and,
 with SOURCE_DATE_EPOCH set, that time stamp as the link time. The 32-bit
@@ -17,6 +18,10 @@ import os
 import re
 import sys
 import zipfile
+
+# Begins each text of the ZIP, so that the Notepad of Windows XP and 7 reads
+# it as UTF-8.
+UTF8_BOM = b"\xef\xbb\xbf"
 
 try:
     import pefile
@@ -170,8 +175,14 @@ with zipfile.ZipFile(zip_path) as package:
         users, building, _ = text.partition(b"\n## Building from source\n")
         if not building:
             problems.append("README.md has no section on building from source")
-        elif readme != (users.rstrip(b"\n") + b"\n").replace(b"\n", b"\r\n"):
+        elif not readme.startswith(UTF8_BOM):
+            problems.append("README.txt lacks the UTF-8 byte order mark at its start, without "
+                            "which old Notepads read it as ANSI")
+        elif readme != UTF8_BOM + (users.rstrip(b"\n") + b"\n").replace(b"\n", b"\r\n"):
             problems.append("README.txt is not the user's part of README.md with CR LF line ends")
+        if not package.read(folder + "LICENSE.txt").startswith(UTF8_BOM):
+            problems.append("LICENSE.txt lacks the UTF-8 byte order mark at its start, without "
+                            "which old Notepads read it as ANSI")
 
 for problem in problems:
     print(f"{exe_path}: {problem}", file=sys.stderr)
