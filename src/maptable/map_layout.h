@@ -32,7 +32,8 @@ constexpr long PC_TABLE_OFFSET_OSTREL = 0x9A000;
 /// The Mac table starts here whichever map data the PC file carries.
 constexpr long MAC_TABLE_OFFSET = 0x1467A0;
 
-/// A file name field: at most 31 characters and the terminating zero.
+/// A file name field: at most 31 bytes and the terminating zero (a letter
+/// outside ASCII takes two or more bytes in UTF-8).
 constexpr std::size_t FILE_NAME_BYTES = 32;
 
 static_assert(PC_RECORD_STRIDE - MAP_RECORD_BYTES == 3, "3 spare bytes per PC slot");
