@@ -67,6 +67,9 @@ const GAME = { name: 'game.exe', size: 700000, seed: 11 };
 const DATA = { name: 'data.bin', size: 1400000, seed: 12 };
 const BIG_GAME = { name: 'big-game.exe', size: 64 * 1024 * 1024, seed: 13 };
 
+// The tool's notice of a failed copy, after which it exits 1.
+const FAILURE_NOTICE = "I'm sorry things didn't work out.";
+
 // What the Linux tool prints and leaves in its folder for `files` and
 // `input`, run once per session.
 function linuxRun(files, sessions) {
@@ -77,10 +80,12 @@ function linuxRun(files, sessions) {
     }
     const outputs = sessions.map((input) => {
       const run = spawnSync(path.resolve(options['linux-tool']), [], { cwd: folder, input });
-      if (run.status !== 0) {
-        throw new Error(`the Linux tool exited with ${run.status}`);
+      const output = run.stdout.toString('utf8');
+      const status = output.includes(FAILURE_NOTICE) ? 1 : 0;
+      if (run.status !== status) {
+        throw new Error(`the Linux tool exited with ${run.status} where it should exit ${status}`);
       }
-      return run.stdout.toString('utf8');
+      return output;
     });
     const after = {};
     for (const file of files) {
