@@ -46,4 +46,11 @@ export default [
     languageOptions: { sourceType: 'module', globals: { ...globals.node } },
     rules: strict,
   },
+  // What the browser cases run in the page: the page's globals, not
+  // Node.js's.
+  {
+    files: ['tests/browser/in-page.mjs'],
+    languageOptions: { sourceType: 'module', globals: { ...globals.browser } },
+    rules: strict,
+  },
 ];
