@@ -150,7 +150,10 @@ export const cases = [
       await typeAnswers(browser, ['2 game.exe data.bin 2']);
       let state = await waitFor(browser, (s) => s.offered.length === 2, 'two files offered');
       await sleep(100);
-      let view = await browser.run(IN_VIEW);
+      let view = await soon(
+        () => browser.run(IN_VIEW),
+        (seen) => seen.prompt && seen.answer,
+      );
       check(
         view.prompt && view.answer,
         'the prompt and the answer field in view with two files offered',

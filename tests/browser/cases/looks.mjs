@@ -14,6 +14,7 @@ import {
   options,
   savedFile,
   sleep,
+  soon,
   typeAnswers,
   waitFor,
 } from '../harness.mjs';
@@ -43,7 +44,10 @@ export const cases = [
             await waitFor(browser, (s) => s.offered.length > 0, 'a file offered for saving');
           }
           await sleep(100);
-          const view = await browser.run(IN_VIEW);
+          const view = await soon(
+            () => browser.run(IN_VIEW),
+            (seen) => seen.prompt && seen.answer && (i + 1 < answers.length || seen.save === true),
+          );
           check(
             view.prompt && view.answer,
             `${width}x${height}: the prompt and the answer field in view after "${answer}"`,
@@ -84,7 +88,10 @@ export const cases = [
       check(!looks.sideways, 'the page does not scroll sideways');
       await browser.resize(320, 640);
       await sleep(200);
-      looks = await browser.run(LOOKS);
+      looks = await soon(
+        () => browser.run(LOOKS),
+        (seen) => !seen.sideways && seen.broken.length === 0,
+      );
       check(!looks.sideways, 'the page does not scroll sideways 320 pixels wide');
       check(looks.broken.length === 0, 'no number breaks across lines 320 pixels wide', looks.broken.join(', '));
       await browser.screenshot(path.join(options.out, `${options.browser}-narrow.png`));
@@ -116,7 +123,10 @@ export const cases = [
       await browser.screenshot(path.join(options.out, `${options.browser}-dark.png`));
       await browser.resize(320, 640);
       await sleep(200);
-      const narrow = await browser.run(LOOKS);
+      const narrow = await soon(
+        () => browser.run(LOOKS),
+        (seen) => !seen.sideways && seen.broken.length === 0,
+      );
       check(!narrow.sideways, 'the page does not scroll sideways 320 pixels wide');
       check(narrow.broken.length === 0, 'no number breaks across lines', narrow.broken.join(', '));
       await browser.screenshot(path.join(options.out, `${options.browser}-dark-320.png`));

@@ -19,6 +19,7 @@ import {
   openPage,
   savedFile,
   sleep,
+  soon,
   typeAnswers,
   waitFor,
 } from '../harness.mjs';
@@ -56,7 +57,10 @@ export const cases = [
       await dropFiles(browser, [GAME]);
       await browser.run(DROP, [DATA]);
       await sleep(300);
-      let asked = await browser.run(ASKED);
+      let asked = await soon(
+        () => browser.run(ASKED),
+        (questions) => questions.length > 0,
+      );
       check(
         asked.length === 1 && asked[0].includes('data.bin'),
         'a same-named file over the changed one asks first',
