@@ -43,6 +43,7 @@ export default [
   },
   {
     files: ['tests/**/*.mjs'],
+    ignores: ['tests/browser/in-page.mjs'],
     languageOptions: { sourceType: 'module', globals: { ...globals.node } },
     rules: strict,
   },
