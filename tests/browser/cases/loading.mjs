@@ -25,7 +25,7 @@ import { ALONE, OPENING, PAGE_STATE, SHOWN_TEXT } from '../in-page.mjs';
 
 export const cases = [
   {
-    name: 'ServedAskingNothingAfterLoad',
+    name: 'ServedNoRequestAfterLoad',
     title: 'from 127.0.0.1: Mac to PC typed key by key, and no request after the page has loaded',
     run: async (browser, urls, server) => {
       const input = '2\ngame.exe\ndata.bin\n1\n3\n';
