@@ -7,6 +7,7 @@ import { spawn } from 'node:child_process';
 import net from 'node:net';
 import puppeteer from 'puppeteer-core';
 import { Builder, Capabilities, Key } from 'selenium-webdriver';
+import { sleep } from './in-page.mjs';
 
 const CHROMIUM = '/usr/bin/chromium';
 const FIREFOX = '/usr/bin/firefox-esr';
@@ -126,7 +127,7 @@ async function puppeteerBrowser(kind, dark, downloads) {
           .harvest()
           .then(() => page.reload())
           .catch(() => {}),
-        new Promise((resolve) => setTimeout(resolve, 3000)),
+        sleep(3000),
       ]),
     run: (source, ...args) => page.evaluate(callText(source, args)),
     type: (text) => page.keyboard.type(text),
@@ -178,7 +179,7 @@ async function webkitBrowser(dark, downloads) {
         driverProcess.kill();
         throw error;
       }
-      await new Promise((resolve) => setTimeout(resolve, 200));
+      await sleep(200);
     }
   }
   await driver.manage().window().setRect(WINDOW);

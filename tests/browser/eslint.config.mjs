@@ -43,7 +43,15 @@ export default [
   },
   {
     files: ['tests/**/*.mjs'],
+    ignores: ['tests/browser/in-page.mjs'],
     languageOptions: { sourceType: 'module', globals: { ...globals.node } },
+    rules: strict,
+  },
+  // What the browser cases run in the page: the page's globals, not
+  // Node.js's.
+  {
+    files: ['tests/browser/in-page.mjs'],
+    languageOptions: { sourceType: 'module', globals: { ...globals.browser } },
     rules: strict,
   },
 ];

@@ -1,8 +1,7 @@
 // The bytes of the browser tests' files: made the same way here and in the
 // page, so that no megabytes cross between the two (run.mjs hands the page
-// this function's text). Each byte comes from a xorshift
-// megabytes cross between the two. Each byte comes from a xorshift
-// generator, so every record differs from every other.
+// this function's text, with in-page.mjs's functions). Each byte comes from
+// a xorshift generator, so every record differs from every other.
 export function fixtureBytes(size, seed) {
   const bytes = new Uint8Array(size);
   let x = (seed * 2654435761) >>> 0 || 1;

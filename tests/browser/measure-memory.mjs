@@ -4,15 +4,38 @@
 // of Chromium's renderer processes, read from /proc every 20 ms; the times
 // are those of each step as the page shows it.
 //
-// node measure-memory.mjs --page FOLDER
+// node measure-memory.mjs [--page FOLDER]
+//
+// FOLDER is the page's build, build-web/web in the source tree unless given.
 
-import { mkdtempSync, readdirSync, readFileSync, rmSync, truncateSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, truncateSync, writeFileSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { pathToFileURL } from 'node:url';
+import { fileURLToPath, pathToFileURL } from 'node:url';
+import { parseArgs } from 'node:util';
 import puppeteer from 'puppeteer-core';
+import { sleep } from './in-page.mjs';
 
-const page = process.argv[process.argv.indexOf('--page') + 1];
+const USAGE = 'usage: node measure-memory.mjs [--page FOLDER]';
+function usage(problem) {
+  console.error(`measure-memory.mjs: ${problem}\n${USAGE}`);
+  process.exit(2);
+}
+const sourceTree = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
+let values;
+try {
+  ({ values } = parseArgs({
+    options: { page: { type: 'string', default: path.join(sourceTree, 'build-web', 'web') } },
+  }));
+} catch (error) {
+  usage(error.message);
+}
+const page = values.page;
+if (!existsSync(path.join(page, 'index.html'))) {
+  usage(
+    `${page} holds no index.html: build the page (cmake --preset web && cmake --build --preset web) or name its folder`,
+  );
+}
 const LIMIT = 256 * 1024 * 1024;
 
 // Resident kilobytes of each process descended from `root` whose command
@@ -67,7 +90,7 @@ const sampler = setInterval(() => {
 }, 20);
 const tab = await browser.newPage();
 const until = async (test) => {
-  while (!(await tab.evaluate(`(${test})()`))) await new Promise((resolve) => setTimeout(resolve, 20));
+  while (!(await tab.evaluate(`(${test})()`))) await sleep(20);
 };
 const timed = async (name, action) => {
   step = name;
@@ -118,7 +141,7 @@ await timed('end and start again', async () => {
       "/\\? $/.test(document.getElementById('transcript').textContent)",
   );
 });
-await new Promise((resolve) => setTimeout(resolve, 500));
+await sleep(500);
 clearInterval(sampler);
 console.log(`peak of the renderers' resident memory: ${(peak / 1024).toFixed(0)} MB`);
 await browser.close();

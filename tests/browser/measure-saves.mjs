@@ -22,6 +22,7 @@ import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { openBrowser } from './browsers.mjs';
 import { fixtureBytes } from './fixtures.mjs';
+import { sleep } from './in-page.mjs';
 
 const argument = (name, fallback) =>
   process.argv.includes(`--${name}`) ? process.argv[process.argv.indexOf(`--${name}`) + 1] : fallback;
@@ -65,7 +66,7 @@ async function until(browser, test, seconds) {
     if (result) {
       return result;
     }
-    await new Promise((resolve) => setTimeout(resolve, 100));
+    await sleep(100);
   }
   return null;
 }
