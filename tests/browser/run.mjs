@@ -1452,6 +1452,332 @@ cases.push([
   },
 ]);
 
+// --- page words cases: begin
+
+// Where each part that shows a file's name lies against the window's right
+// edge, and whether the page scrolls sideways.
+const WIDE = `() => {
+  const parts = '.slot, .slot-file, #guided-result, #guided-result p, button, #changes, #changes li, #folder, #folder td, #save-note';
+  const cut = Array.from(document.querySelectorAll(parts))
+    .filter((e) => !e.closest('[hidden]') && e.getBoundingClientRect().height > 0 &&
+      e.getBoundingClientRect().right > document.documentElement.clientWidth + 1)
+    .map((e) => (e.id || e.tagName) + ' to ' + Math.round(e.getBoundingClientRect().right));
+  return { sideways: document.documentElement.scrollWidth > document.documentElement.clientWidth,
+    width: document.documentElement.scrollWidth, cut };
+}`;
+// The words of every Save button, beside Copy and in the list.
+const SAVE_WORDS = `() => ({
+  guided: Array.from(document.querySelectorAll('#guided-result button'), (b) => b.textContent),
+  list: Array.from(document.querySelectorAll('#changes button'), (b) => b.textContent),
+})`;
+// Sends drag events as an engine does, with where the drag goes to.
+const DRAG_STEP = `(type, selector, related, x, y) => {
+  document.querySelector(selector).dispatchEvent(new DragEvent(type, { dataTransfer: new DataTransfer(),
+    bubbles: true, cancelable: true, clientX: x, clientY: y,
+    relatedTarget: related ? document.querySelector(related) : null }));
+  return { sign: getComputedStyle(document.getElementById('drop-sign')).display !== 'none',
+    marked: Array.from(document.querySelectorAll('.over'), (e) => e.id) };
+}`;
+const { createRequire } = await import('node:module');
+const AXE_SOURCE = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
+// axe-core's verdict on the page as it is: every violation, and each rule of
+// serious or critical impact it could not decide.
+const AXE = `async () => {
+  if (!window.axe) {
+    ${AXE_SOURCE}
+  }
+  const results = await window.axe.run(document, {
+    resultTypes: ['violations', 'incomplete'],
+    preload: false,
+  });
+  const tell = (rule) => rule.id + ' (' + rule.impact + '): ' + rule.nodes.slice(0, 3)
+    .map((node) => node.target.join(' ') + ' ' + ((node.any[0] && node.any[0].message) || node.failureSummary || '')).join('; ');
+  return { violations: results.violations.map(tell),
+    undecided: results.incomplete.filter((rule) => rule.impact === 'serious' || rule.impact === 'critical').map(tell) };
+}`;
+
+cases.push([
+  'Copy while a dialogue typed at the console waits for a name or the map data types nothing and says why',
+  async (browser, urls) => {
+    const typed = '1\ngame.exe\ndata.bin\n1\n';
+    const linux = linuxRun([GAME, DATA], [typed + '1 game.exe data.bin 1\n3\n']);
+    await openPage(browser, urls.file);
+    await fillSlots(browser, GAME, DATA);
+    await browser.click('input[name="direction"][value="pc-to-mac"]');
+    await browser.click('input[name="variant"][value="original"]');
+    for (const [answer, what] of [
+      ['1', "the PC file's name"],
+      ['game.exe', "the Mac file's name"],
+      ['data.bin', 'the map data'],
+    ]) {
+      await browser.click('#answer');
+      const before = await browser.run(PAGE_STATE);
+      await typeAnswers(browser, [answer]);
+      const waiting = await waitFor(browser, atPrompt(before.output.length), `the prompt after "${answer}"`);
+      await browser.click('#copy');
+      await new Promise((resolve) => setTimeout(resolve, 300));
+      const state = await browser.run(PAGE_STATE);
+      checkText(state.transcript, waiting.transcript, `Copy types nothing while the tool waits for ${what}`);
+      check(
+        state.copyDisabled && state.copyWhy.includes('console'),
+        `Copy says it waits for the dialogue at the console to end (${what})`,
+        state.copyWhy,
+      );
+      check(state.guided === '', 'nothing is told beside Copy', state.guided);
+    }
+    await browser.click('#answer');
+    await typeAnswers(browser, ['1']);
+    await waitFor(browser, (s) => /\[3\]\? $/.test(s.output), 'the menu after the typed copy');
+    const state = await guidedCopy(browser, 'pc-to-mac', 'original');
+    check(state.guidedOffered.includes('data.bin'), 'back at the menu, Copy copies', state.guided);
+    await browser.click('#answer');
+    await typeAnswers(browser, ['3']);
+    const end = await waitFor(browser, (s) => s.ended, 'the end of the session');
+    checkText(end.output, linux.outputs[0], 'the tool prints what the Linux tool prints');
+    await savedFile(browser, 'data.bin');
+  },
+]);
+
+cases.push([
+  "a drag that enters a slot's inner elements and leaves the window from there ends the sign",
+  async (browser, urls) => {
+    await openPage(browser, urls.file);
+    // Each engine sends dragenter on the new element before dragleave on the
+    // one left; leaving the window, dragleave has no related target.
+    const paths = [
+      ['from the slot itself', ['#pc-slot']],
+      ["from the slot's file line", ['#pc-slot', '#pc-slot-file']],
+      ['from its Choose… by way of its label', ['#pc-slot', '#pc-label', '#pc-choose']],
+    ];
+    for (const [how, inside] of paths) {
+      let shown = await browser.run(DRAG_STEP, 'dragenter', 'html', null, 200, 5);
+      check(shown.sign, `a drag over the page shows the sign (${how})`);
+      let from = 'html';
+      for (const selector of inside) {
+        await browser.run(DRAG_STEP, 'dragenter', selector, from, 200, 150);
+        shown = await browser.run(DRAG_STEP, 'dragleave', from, selector, 200, 150);
+        from = selector;
+      }
+      check(
+        shown.sign && JSON.stringify(shown.marked) === '["pc-slot"]',
+        `inside the slot the sign stays and the slot is marked (${how})`,
+        JSON.stringify(shown),
+      );
+      shown = await browser.run(DRAG_STEP, 'dragleave', from, null, 200, 0);
+      check(
+        !shown.sign && shown.marked.length === 0,
+        `leaving the window ${how} ends the sign and the mark`,
+        JSON.stringify(shown),
+      );
+    }
+  },
+]);
+
+cases.push([
+  'a replace after a copy: the result says the change went with the file, and offers no Save',
+  async (browser, urls) => {
+    await openPage(browser, urls.file);
+    await fillSlots(browser, GAME, DATA);
+    await guidedCopy(browser, 'pc-to-mac', 'original');
+    await browser.run(ANSWER_QUESTIONS, true);
+    await browser.run(DROP, [DATA], '#mac-slot');
+    const state = await waitFor(browser, (s) => s.changes === 'No file has changed yet.', 'the Mac file replaced');
+    const asked = await browser.run('() => window.asked');
+    check(asked.length === 1 && asked[0].includes('data.bin'), 'the replace asks first', JSON.stringify(asked));
+    check(state.guidedOffered.length === 0, 'no Save is offered beside Copy', JSON.stringify(state.guidedOffered));
+    check(
+      state.guided.includes('data.bin') && /replaced/.test(state.guided) && !/has changed/.test(state.guided),
+      'the result says the copy went with the file replaced',
+      state.guided,
+    );
+    const urging = await browser.run(URGING);
+    check(urging.length === 0, 'nothing urges a save', JSON.stringify(urging));
+    check(!(await browser.run(ASKS_BEFORE_LEAVING)), 'leaving asks nothing');
+    await browser.screenshot(path.join(options.out, `${options.browser}-page-words-after-replace.png`), true);
+  },
+]);
+
+cases.push([
+  'a save from the list: beside Copy nothing urges a save, the focus stays, an identical copy offers none',
+  async (browser, urls) => {
+    const linux = linuxRun([GAME, DATA], ['1 game.exe data.bin 1\n3\n']);
+    await openPage(browser, urls.file);
+    await fillSlots(browser, GAME, DATA);
+    await guidedCopy(browser, 'pc-to-mac', 'original');
+    const words = await browser.run(SAVE_WORDS);
+    check(
+      words.guided.length === 1 && JSON.stringify(words.guided) === JSON.stringify(words.list),
+      'the Save beside Copy and the one in the list have the same words',
+      JSON.stringify(words),
+    );
+    checkSaved(await savedFile(browser, 'data.bin'), 'data.bin', linux.after['data.bin']);
+    await new Promise((resolve) => setTimeout(resolve, 200));
+    let state = await browser.run(PAGE_STATE);
+    check(state.focused !== 'answer', "the focus does not jump to the console's answer field", state.focused);
+    let urging = await browser.run(URGING);
+    check(urging.length === 0, 'after the save nothing urges one', JSON.stringify(urging));
+    check(
+      state.guidedOffered.length === 0 && state.offered.length === 0,
+      'no Save is offered for the file as saved',
+      JSON.stringify([state.guidedOffered, state.offered]),
+    );
+    check(
+      state.guided.includes("handed to your browser's downloads") &&
+        state.saveNote.includes("handed to your browser's downloads"),
+      'beside Copy and in the save area the page says where the file went',
+      JSON.stringify([state.guided, state.saveNote]),
+    );
+    check(!(await browser.run(ASKS_BEFORE_LEAVING)), 'leaving asks nothing once it is saved');
+    await browser.screenshot(path.join(options.out, `${options.browser}-page-words-after-save.png`), true);
+    state = await guidedCopy(browser, 'pc-to-mac', 'original');
+    urging = await browser.run(URGING);
+    check(urging.length === 0, 'an identical copy after the save urges none', JSON.stringify(urging));
+    check(
+      state.guidedOffered.length === 0 && state.offered.length === 0,
+      'an identical copy after the save offers no Save',
+      JSON.stringify([state.guided, state.changes]),
+    );
+  },
+]);
+
+cases.push([
+  'a long name without blanks at 390 and 320 pixels wraps in the slots, the result, its buttons and the lists',
+  async (browser, urls) => {
+    const long = { ...DATA, name: 'a_very_long_mac_file_name_that_goes_on_and_on_and_on_for_ever.bin' };
+    for (const [width, height] of [
+      [390, 844],
+      [320, 640],
+    ]) {
+      await browser.resize(width, height);
+      await openPage(browser, urls.file);
+      await fillSlots(browser, GAME, long);
+      await guidedCopy(browser, 'pc-to-mac', 'original');
+      await new Promise((resolve) => setTimeout(resolve, 200));
+      const wide = await browser.run(WIDE);
+      check(!wide.sideways, `${width}x${height}: the page does not scroll sideways`, `it is ${wide.width} px wide`);
+      check(wide.cut.length === 0, `${width}x${height}: nothing reaches past the right edge`, wide.cut.join(', '));
+      if (width === 390) {
+        await browser.screenshot(path.join(options.out, `${options.browser}-page-words-long-name-390.png`));
+      }
+      await savedFile(browser, long.name);
+    }
+  },
+]);
+
+cases.push([
+  "a failed copy at 390x844: the tool's own message beside Copy, and the console's end in view there",
+  async (browser, urls) => {
+    const small = { name: 'small.bin', size: 1000, seed: 17 };
+    const linux = linuxRun([GAME, small], ['2 game.exe small.bin 1\n3\n']);
+    // What the tool printed after the last answer, before its menu.
+    const after = linux.outputs[0].slice(linux.outputs[0].lastIndexOf('--> ') + 4);
+    const message = after.slice(0, after.indexOf('\n\n')).trim();
+    await browser.resize(390, 844);
+    await openPage(browser, urls.file);
+    await fillSlots(browser, GAME, small);
+    const state = await guidedCopy(browser, 'mac-to-pc', 'original');
+    check(
+      state.guided.includes(message),
+      "the result quotes the tool's message",
+      JSON.stringify([state.guided, message]),
+    );
+    check(await browser.run(SEEN, '#guided-result'), 'the result is in view');
+    await browser.screenshot(path.join(options.out, `${options.browser}-page-words-failed-copy-390x844.png`), true);
+    await browser.run(`() => document.getElementById('console-section').scrollIntoView()`);
+    const view = await viewSoon(browser);
+    check(view.prompt, "the console's last line is in view once the console is", JSON.stringify(view));
+  },
+]);
+
+cases.push([
+  'two names that look alike, composed and decomposed, are told apart in the result, the slots and every Save',
+  async (browser, urls) => {
+    const composed = { ...DATA, name: 'donn\u00e9es.bin' };
+    const decomposed = { ...DATA, name: 'donne\u0301es.bin', seed: 18 };
+    const seen = (text) => text.normalize('NFC');
+    await openPage(browser, urls.file);
+    let state = await fillSlots(browser, GAME, composed);
+    const firstSlot = state.slots[1];
+    state = await guidedCopy(browser, 'pc-to-mac', 'original');
+    const firstResult = state.guided;
+    const firstWords = await browser.run(SAVE_WORDS);
+    await browser.run(DROP, [decomposed], '#mac-slot');
+    state = await waitFor(browser, (s) => s.folder.length === 3, 'the second données.bin in the folder');
+    check(seen(state.slots[1]) !== seen(firstSlot), 'the Mac slot tells the two apart', state.slots[1]);
+    state = await guidedCopy(browser, 'pc-to-mac', 'original');
+    check(
+      seen(state.guided) !== seen(firstResult),
+      'the two results tell the two files apart',
+      JSON.stringify([firstResult, state.guided]),
+    );
+    const words = await browser.run(SAVE_WORDS);
+    check(
+      new Set(words.list.map(seen)).size === 2,
+      'the two Save buttons in the list read differently',
+      JSON.stringify(words.list),
+    );
+    check(
+      words.guided.length === 1 && seen(words.guided[0]) !== seen(firstWords.guided[0]),
+      'the Save beside Copy reads differently for each',
+      JSON.stringify([firstWords.guided, words.guided]),
+    );
+    check(
+      words.list.includes(words.guided[0]) && words.list.includes(firstWords.guided[0]),
+      'each Save beside Copy reads as its Save in the list',
+      JSON.stringify([firstWords.guided, words.guided, words.list]),
+    );
+    check(new Set(state.folder.map((row) => seen(row[0]))).size === 3, "the folder's list tells them apart");
+  },
+]);
+
+cases.push([
+  "at 390x844 the first Tab reaches the PC file's Choose… and keeps the headings in view",
+  async (browser, urls) => {
+    await browser.resize(390, 844);
+    await openPage(browser, urls.file);
+    await browser.press('Tab');
+    await new Promise((resolve) => setTimeout(resolve, 200));
+    const state = await browser.run(PAGE_STATE);
+    check(state.focused === 'pc-input', "the first Tab reaches the PC file's slot", state.focused);
+    const view = await browser.run(`() => ({ scrollY: Math.round(scrollY),
+      headings: ['h1', '#guided-heading', '#pc-choose'].filter((selector) => {
+        const rect = document.querySelector(selector).getBoundingClientRect();
+        return !(rect.height > 0 && rect.top >= 0 && rect.bottom <= innerHeight);
+      }) })`);
+    check(view.headings.length === 0, 'the headings and Choose… stay in view', JSON.stringify(view));
+  },
+]);
+
+for (const dark of [false, true]) {
+  cases.push([
+    `axe-core finds no violation and decides every serious rule, ${dark ? 'dark' : 'light'}: at the start, after a copy, after the end`,
+    async (browser, urls) => {
+      await openPage(browser, urls.file);
+      const verdict = async (when) => {
+        const found = await browser.run(AXE);
+        check(found.violations.length === 0, `axe-core finds no violation ${when}`, found.violations.join('\n      '));
+        check(
+          found.undecided.length === 0,
+          `axe-core decides every serious rule ${when}`,
+          found.undecided.join('\n      '),
+        );
+      };
+      await verdict('at the start');
+      await fillSlots(browser, GAME, DATA);
+      await guidedCopy(browser, 'pc-to-mac', 'original');
+      await verdict('after a copy');
+      await browser.click('#answer');
+      await typeAnswers(browser, ['3']);
+      await waitFor(browser, (s) => s.ended, 'the end of the session');
+      await verdict("after the session's end");
+      await savedFile(browser, 'data.bin');
+    },
+    { dark },
+  ]);
+}
+
+// --- page words cases: end
+
 // A static server on 127.0.0.1 whose root holds the page's folder as
 // PAGE_PATH, keeping a log of every request. Anything the root holds is
 // served, so a request outside the page's folder would show in the log.
