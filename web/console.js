@@ -20,6 +20,7 @@ const toolConsole = (() => {
   let decoder = null;
   let output = ""; // what the tool printed in this session
   let sinceRead = ""; // what it printed since its last read
+  let said = ""; // what it printed after its last answer, before its question
   let menuLine = null; // the line it waits at when it starts
   let typed = new Uint8Array(0); // sent by the user, not yet read by the tool
   let waiting = null; // the tool's read, while it waits for input
@@ -88,11 +89,11 @@ const toolConsole = (() => {
     if (menuLine === null) {
       menuLine = lastLine();
     }
-    // The question is the last paragraph printed before the read.
-    answerPrompt.textContent = sinceRead
-      .split(/\n\s*\n/)
-      .pop()
-      .trim();
+    // The question is the last paragraph printed before the read; what the
+    // tool said before it, since its last read, is its word on that answer.
+    const paragraphs = sinceRead.split(/\n\s*\n/);
+    answerPrompt.textContent = paragraphs.pop().trim();
+    said = paragraphs.join("\n\n").trim();
     sinceRead = "";
     waiting = { room, give };
     deliver();
@@ -133,16 +134,13 @@ const toolConsole = (() => {
   // Whatever changes the console's box or what it holds (the save area
   // growing beside it, the session's end, the window resized), its end stays
   // in view unless the person scrolled back to read.
-  new ResizeObserver(() => {
+  const keepEnd = new ResizeObserver(() => {
     if (following) {
       toEnd();
     }
-  }).observe(box);
-  new ResizeObserver(() => {
-    if (following) {
-      toEnd();
-    }
-  }).observe(transcript);
+  });
+  keepEnd.observe(box);
+  keepEnd.observe(transcript);
   // Only the person scrolls it back: the box shrinking after it scrolled
   // itself to its end leaves it where it was, which is no scroll back.
   window.addEventListener("resize", () => {
@@ -193,6 +191,7 @@ const toolConsole = (() => {
       decoder = new TextDecoder();
       output = "";
       sinceRead = "";
+      said = "";
       menuLine = null;
       typed = new Uint8Array(0);
       waiting = null;
@@ -203,6 +202,7 @@ const toolConsole = (() => {
       setState("working");
     },
     end() {
+      said = sinceRead.trim();
       waiting = null;
       answer.hidden = true;
       setState("ended");
@@ -210,6 +210,11 @@ const toolConsole = (() => {
     },
     sendLine,
     state: () => state,
+    // What the tool printed after the last answer it read, its question
+    // aside: its own word on how that went.
+    said: () => said,
+    // Whether the person is at the console's answer field.
+    answering: () => document.activeElement === answer,
     onState(listener) {
       listeners.push(listener);
     },

@@ -366,6 +366,7 @@ cases.push([
     check(state.changes.includes('data.bin has changed.'), 'the page says which file changed', state.changes);
     checkSaved(await savedFile(browser, 'data.bin'), 'data.bin', afterFirst.after['data.bin']);
     await browser.screenshot(path.join(options.out, `${options.browser}-after-copy.png`));
+    await browser.click('#answer');
     state = await typeAnswers(browser, ['3']);
     state = await waitFor(browser, (s) => s.ended, 'the end of the session');
     checkText(state.output, linux.outputs[0], 'the first session prints what the Linux tool prints');
@@ -376,13 +377,19 @@ cases.push([
     await typeAnswers(browser, [second.trim()]);
     state = await waitFor(browser, (s) => s.ended, 'the end of the second session');
     checkText(state.output, linux.outputs[1], 'the second session prints what the Linux tool prints');
+    // data.bin is as it was saved in the first session.
     check(
-      JSON.stringify(state.offered) === '["data.bin","game.exe"]',
-      'both files, changed since they were dropped, are offered',
+      JSON.stringify(state.offered) === '["game.exe"]',
+      'the file changed since its save is offered',
       state.offered,
     );
+    check(state.changes.startsWith('game.exe has changed'), 'the page says which file needs saving', state.changes);
+    checkBytes(
+      afterFirst.after['data.bin'],
+      linux.after['data.bin'],
+      'the data.bin saved in the first session is the last',
+    );
     checkSaved(await savedFile(browser, 'game.exe'), 'game.exe', linux.after['game.exe']);
-    checkSaved(await savedFile(browser, 'data.bin'), 'data.bin', linux.after['data.bin']);
   },
 ]);
 
@@ -589,6 +596,7 @@ cases.push([
     check(state.slots[0] === 'game.exe, 700,000 bytes', 'the PC slot shows its file and size', state.slots[0]);
     check(state.slots[1] === 'data.bin, 1,400,000 bytes', 'the Mac slot shows its file and size', state.slots[1]);
     check(state.copyDisabled && state.copyWhy !== '', 'Copy says why it waits for the choices', state.copyWhy);
+    const lastSaved = {};
     for (const [k, [direction, variant]] of steps.entries()) {
       const linux = linuxRun([GAME, DATA], [lines.slice(0, k + 1).join('') + '3\n']);
       const before = state.transcript;
@@ -599,14 +607,21 @@ cases.push([
         JSON.stringify(state.transcript.slice(before.length - 20, before.length + 40)),
       );
       const destination = direction === 'pc-to-mac' ? 'data.bin' : 'game.exe';
+      // A file the copy leaves as it was last saved needs no Save.
+      const asSaved = lastSaved[destination] && lastSaved[destination].equals(linux.after[destination]);
       check(
-        JSON.stringify(state.guidedOffered) === JSON.stringify([destination]),
-        `only ${destination} is offered beside Copy`,
+        JSON.stringify(state.guidedOffered) === JSON.stringify(asSaved ? [] : [destination]),
+        asSaved
+          ? `nothing is offered beside Copy: ${destination} is as saved`
+          : `only ${destination} is offered beside Copy`,
         state.guidedOffered,
       );
       check(state.guided.includes(`${destination} has changed`), 'the result says which file changed', state.guided);
-      const saved = await savedFile(browser, destination, '#guided-result');
-      checkSaved(saved, destination, linux.after[destination]);
+      if (!asSaved) {
+        const saved = await savedFile(browser, destination, '#guided-result');
+        checkSaved(saved, destination, linux.after[destination]);
+        lastSaved[destination] = linux.after[destination];
+      }
       state = await browser.run(PAGE_STATE);
       check(
         state.guided.includes("handed to your browser's downloads"),
@@ -712,6 +727,7 @@ cases.push([
     state = await waitFor(browser, (s) => s.offered.includes(pc.name), 'the PC file offered');
     checkSaved(await savedFile(browser, pc.name), pc.name, linux.after['game.exe']);
     const again = linuxRun([GAME, DATA], ['1 game.exe data.bin 1\n2 game.exe data.bin 2\n3\n']);
+    await browser.click('#answer');
     await typeAnswers(browser, ['3']);
     state = await waitFor(browser, (s) => s.ended, 'the end of the session');
     checkText(
