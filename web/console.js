@@ -20,7 +20,7 @@ const toolConsole = (() => {
   let decoder = null;
   let output = ""; // what the tool printed in this session
   let sinceRead = ""; // what it printed since its last read
-  let said = ""; // what it printed after its last answer, before its question
+  let said = ""; // the line it printed before its question, or before it ended
   let menuLine = null; // the line it waits at when it starts
   let typed = new Uint8Array(0); // sent by the user, not yet read by the tool
   let waiting = null; // the tool's read, while it waits for input
@@ -66,6 +66,11 @@ const toolConsole = (() => {
     return text.slice(text.lastIndexOf("\n") + 1);
   }
 
+  function lastLineOf(text) {
+    const trimmed = text.trimEnd();
+    return trimmed.slice(trimmed.lastIndexOf("\n") + 1).trim();
+  }
+
   function deliver() {
     if (waiting === null || typed.length === 0) {
       return;
@@ -89,11 +94,11 @@ const toolConsole = (() => {
     if (menuLine === null) {
       menuLine = lastLine();
     }
-    // The question is the last paragraph printed before the read; what the
-    // tool said before it, since its last read, is its word on that answer.
+    // The question is the last paragraph printed before the read; the line
+    // the tool printed before it is its last word on what it was given.
     const paragraphs = sinceRead.split(/\n\s*\n/);
     answerPrompt.textContent = paragraphs.pop().trim();
-    said = paragraphs.join("\n\n").trim();
+    said = lastLineOf(paragraphs.join("\n\n"));
     sinceRead = "";
     waiting = { room, give };
     deliver();
@@ -202,7 +207,7 @@ const toolConsole = (() => {
       setState("working");
     },
     end() {
-      said = sinceRead.trim();
+      said = lastLineOf(sinceRead);
       waiting = null;
       answer.hidden = true;
       setState("ended");
@@ -210,8 +215,8 @@ const toolConsole = (() => {
     },
     sendLine,
     state: () => state,
-    // What the tool printed after the last answer it read, its question
-    // aside: its own word on how that went.
+    // The line the tool printed before its latest question, or last before
+    // it ended: its own word on how the answers it was given went.
     said: () => said,
     // Whether the person is at the console's answer field.
     answering: () => document.activeElement === answer,

@@ -157,7 +157,10 @@ const guidedCopy = (() => {
             : "The tool is waiting for an answer: see the console.",
         );
       } else if (!wrote) {
-        line("The copy changed nothing.");
+        // Its own words, quoted below, say why.
+        line(
+          said === "" ? "The copy changed nothing." : "The copy changed nothing. The tool said:",
+        );
       } else if (!folder.has(destination) || folder.version(destination) !== version) {
         line(
           `Copied into ${shown}, but ${shown} was replaced since by the file you added: the copy's change went with it.`,
@@ -172,10 +175,9 @@ const guidedCopy = (() => {
       } else {
         line(`Copied: ${shown} has changed.`);
       }
-      if (said !== "" && state === "menu") {
+      if (said !== "" && state === "menu" && !wrote) {
         const quote = document.createElement("blockquote");
         quote.textContent = said;
-        line("The tool said:");
         lines.push(quote);
       }
       const saved = wrote && folder.has(destination) ? saving.outcome(destination) : "";
