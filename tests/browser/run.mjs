@@ -1559,7 +1559,8 @@ cases.push([
   async (browser, urls) => {
     await openPage(browser, urls.file);
     // Each engine sends dragenter on the new element before dragleave on the
-    // one left; leaving the window, dragleave has no related target.
+    // one left; leaving the window, dragleave has no related target, and
+    // some engines give it the last place inside the window.
     const paths = [
       ['from the slot itself', ['#pc-slot']],
       ["from the slot's file line", ['#pc-slot', '#pc-slot-file']],
@@ -1579,7 +1580,7 @@ cases.push([
         `inside the slot the sign stays and the slot is marked (${how})`,
         JSON.stringify(shown),
       );
-      shown = await browser.run(DRAG_STEP, 'dragleave', from, null, 200, 0);
+      shown = await browser.run(DRAG_STEP, 'dragleave', from, null, 200, 150);
       check(
         !shown.sign && shown.marked.length === 0,
         `leaving the window ${how} ends the sign and the mark`,
