@@ -192,6 +192,9 @@ const folder = (() => {
       const name = files.get(own).folderName;
       return name === own.normalize("NFC") ? own : `${own} (in the tool's folder as ${name})`;
     },
+    // How often a file named `own` was added: once more each time one
+    // added replaces it.
+    additions: (own) => adds.get(own),
     // The bytes under `own` as they are now: another after a write that
     // changed them, and after the file is replaced by one added.
     version: (own) => `${adds.get(own)}:${files.get(own).now}`,

@@ -29,10 +29,11 @@ const guidedCopy = (() => {
   }
 
   // The copy under way, from the click until the tool waits again: its
-  // destination, how often the tool had written it and its bytes then.
+  // destination and how often the tool had written it.
   let underWay = null;
   // The last copy made: its destination, where the tool was after it, what
-  // it said, whether it wrote the file and the bytes it left there.
+  // it said, whether it wrote the file, and which file of that name it
+  // wrote (one added later replaces it).
   let told = null;
   let drawn = ""; // what the result shows
 
@@ -101,11 +102,7 @@ const guidedCopy = (() => {
     }
     const direction = chosen("direction");
     const destination = direction === "pc-to-mac" ? slots.mac.own : slots.pc.own;
-    underWay = {
-      destination,
-      writes: folder.writes(destination),
-      version: folder.version(destination),
-    };
+    underWay = { destination, writes: folder.writes(destination) };
     told = null;
     drawResult();
     update();
@@ -124,13 +121,11 @@ const guidedCopy = (() => {
     if (underWay === null || state === "working") {
       return false;
     }
-    const { destination, writes, version } = underWay;
+    const { destination, writes } = underWay;
     underWay = null;
     const wrote = folder.has(destination) && folder.writes(destination) > writes;
-    told = { destination, state, said: toolConsole.said(), wrote, version };
-    if (wrote) {
-      told.version = folder.version(destination);
-    }
+    const added = folder.has(destination) ? folder.additions(destination) : 0;
+    told = { destination, state, said: toolConsole.said(), wrote, added };
     drawResult();
     if (document.activeElement === copyButton) {
       result.scrollIntoView({ block: "nearest" });
@@ -148,7 +143,7 @@ const guidedCopy = (() => {
       lines.push(element);
     };
     if (told !== null) {
-      const { destination, state, said, wrote, version } = told;
+      const { destination, state, said, wrote, added } = told;
       const shown = folder.has(destination) ? folder.label(destination) : destination;
       if (state !== "menu") {
         line(
@@ -157,11 +152,16 @@ const guidedCopy = (() => {
             : "The tool is waiting for an answer: see the console.",
         );
       } else if (!wrote) {
-        // Its own words, quoted below, say why.
+        // The tool's own words say why.
         line(
           said === "" ? "The copy changed nothing." : "The copy changed nothing. The tool said:",
         );
-      } else if (!folder.has(destination) || folder.version(destination) !== version) {
+        if (said !== "") {
+          const quote = document.createElement("blockquote");
+          quote.textContent = said;
+          lines.push(quote);
+        }
+      } else if (!folder.has(destination) || folder.additions(destination) !== added) {
         line(
           `Copied into ${shown}, but ${shown} was replaced since by the file you added: the copy's change went with it.`,
         );
@@ -175,12 +175,10 @@ const guidedCopy = (() => {
       } else {
         line(`Copied: ${shown} has changed.`);
       }
-      if (said !== "" && state === "menu" && !wrote) {
-        const quote = document.createElement("blockquote");
-        quote.textContent = said;
-        lines.push(quote);
-      }
-      const saved = wrote && folder.has(destination) ? saving.outcome(destination) : "";
+      const saved =
+        wrote && folder.has(destination) && folder.additions(destination) === added
+          ? saving.outcome(destination)
+          : "";
       if (saved !== "") {
         line(saved);
       }

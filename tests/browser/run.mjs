@@ -1596,9 +1596,22 @@ cases.push([
     await openPage(browser, urls.file);
     await fillSlots(browser, GAME, DATA);
     await guidedCopy(browser, 'pc-to-mac', 'original');
+    // A copy typed at the console changes the file again: no replace.
+    await browser.click('#answer');
+    await typeAnswers(browser, ['1 game.exe data.bin 2']);
+    let state = await waitFor(
+      browser,
+      (s) => /\[3\]\? $/.test(s.output) && s.output.split('[3]? ').length > 3,
+      'the menu',
+    );
+    check(
+      JSON.stringify(state.guidedOffered) === '["data.bin"]' && !/replaced/.test(state.guided),
+      'after a further copy at the console the result still offers its Save',
+      state.guided,
+    );
     await browser.run(ANSWER_QUESTIONS, true);
     await browser.run(DROP, [DATA], '#mac-slot');
-    const state = await waitFor(browser, (s) => s.changes === 'No file has changed yet.', 'the Mac file replaced');
+    state = await waitFor(browser, (s) => s.changes === 'No file has changed yet.', 'the Mac file replaced');
     const asked = await browser.run('() => window.asked');
     check(asked.length === 1 && asked[0].includes('data.bin'), 'the replace asks first', JSON.stringify(asked));
     check(state.guidedOffered.length === 0, 'no Save is offered beside Copy', JSON.stringify(state.guidedOffered));
