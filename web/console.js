@@ -20,6 +20,7 @@ const toolConsole = (() => {
   let decoder = null;
   let output = ""; // what the tool printed in this session
   let sinceRead = ""; // what it printed since its last read
+  let said = ""; // the line it printed before its question, or before it ended
   let menuLine = null; // the line it waits at when it starts
   let typed = new Uint8Array(0); // sent by the user, not yet read by the tool
   let waiting = null; // the tool's read, while it waits for input
@@ -65,6 +66,11 @@ const toolConsole = (() => {
     return text.slice(text.lastIndexOf("\n") + 1);
   }
 
+  function lastLineOf(text) {
+    const trimmed = text.trimEnd();
+    return trimmed.slice(trimmed.lastIndexOf("\n") + 1).trim();
+  }
+
   function deliver() {
     if (waiting === null || typed.length === 0) {
       return;
@@ -88,11 +94,11 @@ const toolConsole = (() => {
     if (menuLine === null) {
       menuLine = lastLine();
     }
-    // The question is the last paragraph printed before the read.
-    answerPrompt.textContent = sinceRead
-      .split(/\n\s*\n/)
-      .pop()
-      .trim();
+    // The question is the last paragraph printed before the read; the line
+    // the tool printed before it is its last word on what it was given.
+    const paragraphs = sinceRead.split(/\n\s*\n/);
+    answerPrompt.textContent = paragraphs.pop().trim();
+    said = lastLineOf(paragraphs.join("\n\n"));
     sinceRead = "";
     waiting = { room, give };
     deliver();
@@ -133,16 +139,13 @@ const toolConsole = (() => {
   // Whatever changes the console's box or what it holds (the save area
   // growing beside it, the session's end, the window resized), its end stays
   // in view unless the person scrolled back to read.
-  new ResizeObserver(() => {
+  const keepEnd = new ResizeObserver(() => {
     if (following) {
       toEnd();
     }
-  }).observe(box);
-  new ResizeObserver(() => {
-    if (following) {
-      toEnd();
-    }
-  }).observe(transcript);
+  });
+  keepEnd.observe(box);
+  keepEnd.observe(transcript);
   // Only the person scrolls it back: the box shrinking after it scrolled
   // itself to its end leaves it where it was, which is no scroll back.
   window.addEventListener("resize", () => {
@@ -193,6 +196,7 @@ const toolConsole = (() => {
       decoder = new TextDecoder();
       output = "";
       sinceRead = "";
+      said = "";
       menuLine = null;
       typed = new Uint8Array(0);
       waiting = null;
@@ -203,6 +207,7 @@ const toolConsole = (() => {
       setState("working");
     },
     end() {
+      said = lastLineOf(sinceRead);
       waiting = null;
       answer.hidden = true;
       setState("ended");
@@ -210,6 +215,11 @@ const toolConsole = (() => {
     },
     sendLine,
     state: () => state,
+    // The line the tool printed before its latest question, or last before
+    // it ended: its own word on how the answers it was given went.
+    said: () => said,
+    // Whether the person is at the console's answer field.
+    answering: () => document.activeElement === answer,
     onState(listener) {
       listeners.push(listener);
     },

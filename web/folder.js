@@ -18,11 +18,13 @@ const folder = (() => {
   const SIZE_LIMIT_TEXT = "256 MiB";
 
   const byId = (id) => document.getElementById(id);
+  const table = byId("folder");
   const list = byId("folder-files");
   const empty = byId("folder-empty");
   const problems = byId("file-problems");
 
   const files = new Map();
+  const adds = new Map(); // how often a file of each name was added
   let fs = null;
   let ready = null; // resolves once the session's file system exists
   let started = null;
@@ -68,6 +70,8 @@ const folder = (() => {
     }
     rows.sort((a, b) => (a[0] < b[0] ? -1 : a[0] > b[0] ? 1 : 0));
     list.replaceChildren(...rows.map((entry) => entry[1]));
+    // An empty table would be a header without data.
+    table.hidden = rows.length === 0;
     empty.hidden = rows.length > 0;
   }
 
@@ -122,6 +126,7 @@ const folder = (() => {
       ? known.folderName
       : fileFacts.folderNameFor(file.name, (name) => taken(name, file.name));
     files.set(file.name, { folderName, added: hash, saved: null, now: hash, writes: 0 });
+    adds.set(file.name, (adds.get(file.name) || 0) + 1);
     // The folder owns these bytes: no second copy of them is kept.
     fs.writeFile(at(file.name), bytes, { canOwn: true });
     fs.utime(at(file.name), 0, 0);
@@ -129,7 +134,6 @@ const folder = (() => {
   }
 
   return {
-    SIZE_LIMIT_TEXT,
     // A new session's file system, holding the carried files' bytes.
     begin(toolFs) {
       ready = new Promise((resolve) => {
@@ -181,6 +185,19 @@ const folder = (() => {
     },
     has: (own) => own !== null && files.has(own),
     folderName: (own) => files.get(own).folderName,
+    // The file's own name as the page shows it, with its name in the tool's
+    // folder where that differs to the eye: a name that looks like another's
+    // went in under a name of its own.
+    label(own) {
+      const name = files.get(own).folderName;
+      return name === own.normalize("NFC") ? own : `${own} (in the tool's folder as ${name})`;
+    },
+    // How often a file named `own` was added: once more each time one
+    // added replaces it.
+    additions: (own) => adds.get(own),
+    // The bytes under `own` as they are now: another after a write that
+    // changed them, and after the file is replaced by one added.
+    version: (own) => `${adds.get(own)}:${files.get(own).now}`,
     size: (own) => fs.stat(at(own)).size,
     writes: (own) => files.get(own).writes,
     bytes: (own) => bytesAt(at(own)),

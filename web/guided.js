@@ -31,6 +31,11 @@ const guidedCopy = (() => {
   // The copy under way, from the click until the tool waits again: its
   // destination and how often the tool had written it.
   let underWay = null;
+  // The last copy made: its destination, where the tool was after it, what
+  // it said, whether it wrote the file, and which file of that name it
+  // wrote (one added later replaces it).
+  let told = null;
+  let drawn = ""; // what the result shows
 
   function chosen(name) {
     const input = document.querySelector(`input[name="${name}"]:checked`);
@@ -76,7 +81,7 @@ const guidedCopy = (() => {
   }
 
   // Each slot's file and its size as the tool left it.
-  function showSlots() {
+  function drawSlots() {
     for (const slot of Object.values(slots)) {
       if (!folder.has(slot.own)) {
         continue;
@@ -84,10 +89,7 @@ const guidedCopy = (() => {
       const size = document.createElement("span");
       size.className = "size";
       size.textContent = fileFacts.sizeText(folder.size(slot.own)) + " bytes";
-      const name = folder.folderName(slot.own);
-      const inFolder =
-        name !== slot.own.normalize("NFC") ? ` (in the tool's folder as ${name})` : "";
-      slot.shows.replaceChildren(slot.own + inFolder + ", ", size);
+      slot.shows.replaceChildren(folder.label(slot.own) + ", ", size);
     }
   }
 
@@ -101,7 +103,8 @@ const guidedCopy = (() => {
     const direction = chosen("direction");
     const destination = direction === "pc-to-mac" ? slots.mac.own : slots.pc.own;
     underWay = { destination, writes: folder.writes(destination) };
-    result.replaceChildren();
+    told = null;
+    drawResult();
     update();
     toolConsole.sendLine(
       [
@@ -113,7 +116,7 @@ const guidedCopy = (() => {
     );
   }
 
-  // Tells what the copy did, once the tool waits again; whether it told.
+  // Notes what the copy did, once the tool waits again; whether it did.
   function finish(state) {
     if (underWay === null || state === "working") {
       return false;
@@ -121,36 +124,76 @@ const guidedCopy = (() => {
     const { destination, writes } = underWay;
     underWay = null;
     const wrote = folder.has(destination) && folder.writes(destination) > writes;
-    const note = document.createElement("p");
-    if (state !== "menu") {
-      note.textContent =
-        state === "ended"
-          ? "The session ended: see the console."
-          : "The tool is waiting for an answer: see the console.";
-      result.replaceChildren(note);
-    } else if (wrote && folder.changed().includes(destination)) {
-      note.textContent = `Copied: ${destination} has changed. Save it to keep the change.`;
-      const saved = document.createElement("p");
-      const tell = (text, started) => {
-        if (started) {
-          note.textContent = `Copied: ${destination} has changed.`;
-        }
-        saved.textContent = text;
-      };
-      result.replaceChildren(note, saving.button(destination, tell), saved);
-    } else if (wrote) {
-      note.textContent =
-        `Copied: ${destination} holds the bytes it had when you added it, ` +
-        "so there is nothing to save.";
-      result.replaceChildren(note);
-    } else {
-      note.textContent = "The copy changed nothing: the tool's message is in the console.";
-      result.replaceChildren(note);
-    }
+    const added = folder.has(destination) ? folder.additions(destination) : 0;
+    told = { destination, state, said: toolConsole.said(), wrote, added };
+    drawResult();
     if (document.activeElement === copyButton) {
       result.scrollIntoView({ block: "nearest" });
     }
     return true;
+  }
+
+  // What became of the last copy, from the destination as the folder holds
+  // it now, with what the tool said of it in its own words.
+  function drawResult() {
+    const lines = [];
+    const line = (text) => {
+      const element = document.createElement("p");
+      element.textContent = text;
+      lines.push(element);
+    };
+    if (told !== null) {
+      const { destination, state, said, wrote, added } = told;
+      const shown = folder.has(destination) ? folder.label(destination) : destination;
+      if (state !== "menu") {
+        line(
+          state === "ended"
+            ? "The session ended: see the console."
+            : "The tool is waiting for an answer: see the console.",
+        );
+      } else if (!wrote) {
+        // The tool's own words say why.
+        line(
+          said === "" ? "The copy changed nothing." : "The copy changed nothing. The tool said:",
+        );
+        if (said !== "") {
+          const quote = document.createElement("blockquote");
+          quote.textContent = said;
+          lines.push(quote);
+        }
+      } else if (!folder.has(destination) || folder.additions(destination) !== added) {
+        line(
+          `Copied into ${shown}, but ${shown} was replaced since by the file you added: the copy's change went with it.`,
+        );
+      } else if (!folder.changed().includes(destination)) {
+        line(
+          `Copied: ${shown} holds the bytes it had when you added it, so there is nothing to save.`,
+        );
+      } else if (!folder.isSaved(destination)) {
+        line(`Copied: ${shown} has changed. Save it to keep the change.`);
+        lines.push(saving.button(destination, result));
+      } else {
+        line(`Copied: ${shown} has changed.`);
+      }
+      const saved =
+        wrote && folder.has(destination) && folder.additions(destination) === added
+          ? saving.outcome(destination)
+          : "";
+      if (saved !== "") {
+        line(saved);
+      }
+    }
+    const key = lines.map((element) => element.tagName + element.textContent).join("\0");
+    if (key !== drawn) {
+      drawn = key;
+      result.replaceChildren(...lines);
+    }
+  }
+
+  function draw() {
+    drawSlots();
+    drawResult();
+    update();
   }
 
   copyButton.addEventListener("click", copy);
@@ -161,11 +204,12 @@ const guidedCopy = (() => {
   return {
     // Where the tool is now; whether the page told of a copy's result.
     toolState(state) {
-      const told = finish(state);
-      showSlots();
-      update();
-      return told;
+      const finished = finish(state);
+      draw();
+      return finished;
     },
+    // Draws the slots, the result and Copy's reason from the folder as it is.
+    draw,
     // The files given to slot `name` ("pc" or "mac"), once the folder has
     // them, with what stopped each ("" where nothing did). A slot holds
     // one file: given several, it keeps what it held.
@@ -189,8 +233,7 @@ const guidedCopy = (() => {
       if (note !== "") {
         slot.note.scrollIntoView({ block: "nearest" });
       }
-      showSlots();
-      update();
+      draw();
     },
     // Where a drop landed: the name of its slot, or null.
     slotAt(target) {

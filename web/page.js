@@ -10,7 +10,6 @@
    toolConsole */
 (() => {
   const byId = (id) => document.getElementById(id);
-  const answer = byId("answer");
   const sessionEnd = byId("session-end");
   const wasmBytes = Uint8Array.from(atob(mapDataToolWasm), (c) => c.charCodeAt(0));
 
@@ -22,7 +21,7 @@
     folder.lookAtWrites();
     const told = guidedCopy.toolState(state);
     saving.show(!told);
-    if (document.activeElement === answer) {
+    if (toolConsole.answering()) {
       saving.bringIntoView();
     }
     if (state === "ended") {
@@ -30,7 +29,11 @@
       byId("start-again").focus();
     }
   });
-  saving.onListSave(() => toolConsole.focusAnswer());
+  // A save changes what the result beside Copy and the save area say.
+  saving.onSaved(() => {
+    guidedCopy.draw();
+    saving.show(false);
+  });
 
   async function addFiles(entries, slot) {
     const results = await folder.add(entries);

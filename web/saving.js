@@ -1,8 +1,10 @@
 "use strict";
-// Saving what the tool changed: the list of changed files with a Save
-// button each, the note that tells what became of a save, and the question
+// Saving what the tool changed: the one act of saving a file, its Save
+// buttons (in the list of changed files and wherever else a file is
+// offered), the note that tells what became of a save, and the question
 // before the page is left with a change unsaved. A file counts as saved only
-// once its download has started.
+// once its download has started. Every word here is drawn anew from the
+// folder as it is whenever a file or the tool changes.
 
 /* global folder */
 /* exported saving */
@@ -13,7 +15,9 @@ const saving = (() => {
   const saveNote = byId("save-note");
   let shown = "";
   let told = new Set(); // the unsaved changes already told of
-  const listSaved = [];
+  let announced = []; // the changes the note tells of, where no other part did
+  const outcomes = new Map(); // each file's last save: its words, of which bytes
+  const listeners = [];
 
   // Hands the file to the browser's downloads; gives what to tell, and
   // whether the download started. A blob the browser cannot read back would
@@ -35,80 +39,112 @@ const saving = (() => {
       if (href !== null) {
         URL.revokeObjectURL(href);
       }
-      return {
-        started: false,
-        text:
-          `${own} could not be saved: the browser refused (${error.name}). ` +
-          "Nothing was lost: it is still here, try again.",
-      };
+      return (
+        `${folder.label(own)} could not be saved: the browser refused (${error.name}). ` +
+        "Nothing was lost: it is still here, try again."
+      );
     }
     folder.markSaved(own);
-    return {
-      started: true,
-      text: `${own} was handed to your browser's downloads: keep it from there.`,
-    };
+    return `${folder.label(own)} was handed to your browser's downloads: keep it from there.`;
   }
 
-  function render() {
+  // The words of the last save of `own`, while the file is as it was then,
+  // or "".
+  function outcome(own) {
+    const last = outcomes.get(own);
+    return folder.has(own) && last && last.version === folder.version(own) ? last.text : "";
+  }
+
+  const unsavedNow = () => folder.changed().filter((own) => !folder.isSaved(own));
+
+  // Saves `own`; the part it was pressed in keeps the focus once its button
+  // is gone.
+  async function save(own, pressed, part) {
+    const version = folder.version(own);
+    const text = await download(own);
+    outcomes.set(own, { version, text });
+    for (const listener of listeners) {
+      listener();
+    }
+    if (
+      !button.isConnected &&
+      (document.activeElement === null || document.activeElement === document.body)
+    ) {
+      part.focus({ preventScroll: true });
+    }
+  }
+
+  // A Save button for `own`, the same wherever it stands in `part`.
+  function button(own, part) {
+    const element = document.createElement("button");
+    element.type = "button";
+    element.dataset.name = own;
+    element.textContent = "Save " + folder.label(own);
+    element.addEventListener("click", () => save(own, element, part));
+    return element;
+  }
+
+  // The list of changed files, each unsaved one with its Save button; built
+  // anew only when what it shows changes, as a screen reader hears it again.
+  function drawList() {
     const changed = folder.changed();
-    const key = changed.map((own) => own + (folder.isSaved(own) ? "\0saved" : "")).join("\0\0");
+    const unsaved = unsavedNow();
+    const key = changed
+      .map((own) => folder.label(own) + (folder.isSaved(own) ? "\0saved" : ""))
+      .join("\0\0");
     if (key === shown) {
       return;
     }
     shown = key;
     const note = document.createElement("p");
+    const names = (list) => list.map(folder.label).join(", ");
     if (changed.length === 0) {
       note.textContent = "No file has changed yet.";
-      changes.replaceChildren(note);
-      return;
-    }
-    const unsaved = changed.filter((own) => !folder.isSaved(own));
-    if (unsaved.length === 0) {
+    } else if (unsaved.length === 0) {
       note.textContent =
-        changed.join(", ") +
-        (changed.length === 1 ? " has changed and was saved" : " have changed and were saved") +
-        ": save again for another copy.";
+        names(changed) +
+        (changed.length === 1 ? " has changed and was saved." : " have changed and were saved.");
     } else {
       note.textContent =
         unsaved.length === 1
-          ? unsaved[0] + " has changed. Save it under its own name to keep the change:"
-          : unsaved.join(", ") + " have changed. Save each under its own name to keep the changes:";
+          ? names(unsaved) + " has changed. Save it under its own name to keep the change:"
+          : names(unsaved) + " have changed. Save each under its own name to keep the changes:";
+    }
+    if (unsaved.length === 0) {
+      changes.replaceChildren(note);
+      return;
     }
     const list = document.createElement("ul");
-    for (const own of changed) {
+    for (const own of unsaved) {
       const item = document.createElement("li");
-      item.appendChild(
-        button(own, (text) => {
-          saveNote.textContent = text;
-          for (const listener of listSaved) {
-            listener();
-          }
-        }),
-      );
-      if (folder.isSaved(own)) {
-        item.append(" saved");
-      }
+      item.appendChild(button(own, changes));
       list.appendChild(item);
     }
     changes.replaceChildren(note, list);
   }
 
-  // A Save button for `own`; `tell` gets what became of each save.
-  function button(own, tell) {
-    const element = document.createElement("button");
-    element.type = "button";
-    element.dataset.name = own;
-    element.textContent = "Save " + own;
-    element.addEventListener("click", async () => {
-      const { started, text } = await download(own);
-      if (started) {
-        // Nothing goes on saying it needs saving.
-        saveNote.textContent = "";
+  // The one live note: the changes no other part told of, still unsaved,
+  // and what became of each save, while the file is as it was saved.
+  function drawNote() {
+    const unsaved = unsavedNow();
+    const fresh = announced.filter((own) => unsaved.includes(own));
+    const words = [];
+    if (fresh.length > 0) {
+      words.push(
+        fresh.map(folder.label).join(", ") +
+          (fresh.length === 1 ? " has changed" : " have changed") +
+          ": keep the change with its Save button.",
+      );
+    }
+    for (const own of outcomes.keys()) {
+      if (outcome(own) !== "") {
+        words.push(outcome(own));
       }
-      tell(text, started);
-      render();
-    });
-    return element;
+    }
+    const text = words.join(" ");
+    if (saveNote.textContent !== text) {
+      saveNote.textContent = text;
+    }
   }
 
   window.addEventListener("beforeunload", (event) => {
@@ -119,25 +155,25 @@ const saving = (() => {
   });
 
   return {
-    // Offers each changed file; rebuilt only when that list or what was
-    // saved changes. `announce`: say so in the one live note, where no other
-    // part has told of the change.
+    // Draws the list and the note from the folder as it is. `announce`:
+    // the note tells of changes new since the last look, where no other
+    // part has told of them.
     show(announce) {
-      render();
-      const unsaved = folder.changed().filter((own) => !folder.isSaved(own));
+      const unsaved = unsavedNow();
       const fresh = unsaved.filter((own) => !told.has(own));
       told = new Set(unsaved);
-      if (announce && fresh.length > 0) {
-        saveNote.textContent =
-          fresh.join(", ") +
-          (fresh.length === 1 ? " has changed" : " have changed") +
-          ": keep the change with its Save button.";
+      if (fresh.length > 0) {
+        announced = announce ? fresh : [];
       }
+      drawList();
+      drawNote();
     },
-    onListSave(listener) {
-      listSaved.push(listener);
+    // Listeners told after each save, to draw their words again.
+    onSaved(listener) {
+      listeners.push(listener);
     },
     button,
+    outcome,
     // The save area in the window, below the console.
     bringIntoView() {
       section.scrollIntoView({ block: "nearest" });

@@ -399,3 +399,84 @@ export const COUNT_CHANGES_REBUILT = () => {
 
 /// How often the changes area was rebuilt since COUNT_CHANGES_REBUILT.
 export const CHANGES_REBUILT = () => window.changesRebuilt;
+
+// The page's words -------------------------------------------------------------
+
+/// Each part that shows a file's name and reaches past the window's right
+/// edge, and whether the page scrolls sideways.
+export const WIDE = () => {
+  const parts =
+    '.slot, .slot-file, #guided-result, #guided-result p, button, #changes, #changes li, #folder, #folder td, #save-note';
+  const cut = Array.from(document.querySelectorAll(parts))
+    .filter(
+      (e) =>
+        !e.closest('[hidden]') &&
+        e.getBoundingClientRect().height > 0 &&
+        e.getBoundingClientRect().right > document.documentElement.clientWidth + 1,
+    )
+    .map((e) => (e.id || e.tagName) + ' to ' + Math.round(e.getBoundingClientRect().right));
+  return {
+    sideways: document.documentElement.scrollWidth > document.documentElement.clientWidth,
+    width: document.documentElement.scrollWidth,
+    cut,
+  };
+};
+
+/// The words of every Save button, beside Copy and in the list.
+export const SAVE_WORDS = () => ({
+  guided: Array.from(document.querySelectorAll('#guided-result button'), (b) => b.textContent),
+  list: Array.from(document.querySelectorAll('#changes button'), (b) => b.textContent),
+});
+
+/// Sends a drag event of `type` to `selector` as an engine does, from or to
+/// `related` (none: outside the window) at (`x`, `y`); then whether the drop
+/// sign shows and which elements are marked.
+export const DRAG_STEP = (type, selector, related, x, y) => {
+  document.querySelector(selector).dispatchEvent(
+    new DragEvent(type, {
+      dataTransfer: new DataTransfer(),
+      bubbles: true,
+      cancelable: true,
+      clientX: x,
+      clientY: y,
+      relatedTarget: related ? document.querySelector(related) : null,
+    }),
+  );
+  return {
+    sign: getComputedStyle(document.getElementById('drop-sign')).display !== 'none',
+    marked: Array.from(document.querySelectorAll('.over'), (e) => e.id),
+  };
+};
+
+/// Scrolls `selector` into view, as a person going there does.
+export const SCROLL_TO = (selector) => document.querySelector(selector).scrollIntoView();
+
+/// Where the window stands and which of the headings and the PC file's
+/// Choose… are out of view.
+export const HEADINGS_OUT_OF_VIEW = () => ({
+  scrollY: Math.round(scrollY),
+  headings: ['h1', '#guided-heading', '#pc-choose'].filter((selector) => {
+    const rect = document.querySelector(selector).getBoundingClientRect();
+    return !(rect.height > 0 && rect.top >= 0 && rect.bottom <= innerHeight);
+  }),
+});
+
+/// axe-core's verdict on the page as it is (axe-core loaded first): every
+/// violation, and each rule of serious or critical impact it could not
+/// decide.
+export const AXE_VERDICT = async () => {
+  const results = await window.axe.run(document, { resultTypes: ['violations', 'incomplete'], preload: false });
+  const tell = (rule) =>
+    rule.id +
+    ' (' +
+    rule.impact +
+    '): ' +
+    rule.nodes
+      .slice(0, 3)
+      .map((node) => node.target.join(' ') + ' ' + ((node.any[0] && node.any[0].message) || node.failureSummary || ''))
+      .join('; ');
+  return {
+    violations: results.violations.map(tell),
+    undecided: results.incomplete.filter((rule) => rule.impact === 'serious' || rule.impact === 'critical').map(tell),
+  };
+};

@@ -8,6 +8,7 @@ import {
   GAME,
   atPrompt,
   check,
+  checkBytes,
   checkSaved,
   checkText,
   dropFiles,
@@ -53,6 +54,7 @@ export const cases = [
       check(state.changes.includes('data.bin has changed.'), 'the page says which file changed', state.changes);
       checkSaved(await savedFile(browser, 'data.bin'), 'data.bin', afterFirst.after['data.bin']);
       await browser.screenshot(path.join(options.out, `${options.browser}-after-copy.png`));
+      await browser.click('#answer');
       state = await typeAnswers(browser, ['3']);
       state = await waitFor(browser, (s) => s.ended, 'the end of the session');
       checkText(state.output, linux.outputs[0], 'the first session prints what the Linux tool prints');
@@ -63,13 +65,19 @@ export const cases = [
       await typeAnswers(browser, [second.trim()]);
       state = await waitFor(browser, (s) => s.ended, 'the end of the second session');
       checkText(state.output, linux.outputs[1], 'the second session prints what the Linux tool prints');
+      // data.bin is as it was saved in the first session.
       check(
-        JSON.stringify(state.offered) === '["data.bin","game.exe"]',
-        'both files, changed since they were dropped, are offered',
+        JSON.stringify(state.offered) === '["game.exe"]',
+        'the file changed since its save is offered',
         state.offered,
       );
+      check(state.changes.startsWith('game.exe has changed'), 'the page says which file needs saving', state.changes);
+      checkBytes(
+        afterFirst.after['data.bin'],
+        linux.after['data.bin'],
+        'the data.bin saved in the first session is the last',
+      );
       checkSaved(await savedFile(browser, 'game.exe'), 'game.exe', linux.after['game.exe']);
-      checkSaved(await savedFile(browser, 'data.bin'), 'data.bin', linux.after['data.bin']);
     },
   },
   {

@@ -117,6 +117,7 @@ export const cases = [
       state = await waitFor(browser, (s) => s.offered.includes(pc.name), 'the PC file offered');
       checkSaved(await savedFile(browser, pc.name), pc.name, linux.after['game.exe']);
       const again = linuxRun([GAME, DATA], ['1 game.exe data.bin 1\n2 game.exe data.bin 2\n3\n']);
+      await browser.click('#answer');
       await typeAnswers(browser, ['3']);
       state = await waitFor(browser, (s) => s.ended, 'the end of the session');
       checkText(

@@ -42,6 +42,7 @@ export const cases = [
       check(state.slots[0] === 'game.exe, 700,000 bytes', 'the PC slot shows its file and size', state.slots[0]);
       check(state.slots[1] === 'data.bin, 1,400,000 bytes', 'the Mac slot shows its file and size', state.slots[1]);
       check(state.copyDisabled && state.copyWhy !== '', 'Copy says why it waits for the choices', state.copyWhy);
+      const lastSaved = {};
       for (const [k, [direction, variant]] of steps.entries()) {
         const linux = linuxRun([GAME, DATA], [lines.slice(0, k + 1).join('') + '3\n']);
         const before = state.transcript;
@@ -52,14 +53,21 @@ export const cases = [
           JSON.stringify(state.transcript.slice(before.length - 20, before.length + 40)),
         );
         const destination = direction === 'pc-to-mac' ? 'data.bin' : 'game.exe';
+        // A file the copy leaves as it was last saved needs no Save.
+        const asSaved = lastSaved[destination] && lastSaved[destination].equals(linux.after[destination]);
         check(
-          JSON.stringify(state.guidedOffered) === JSON.stringify([destination]),
-          `only ${destination} is offered beside Copy`,
+          JSON.stringify(state.guidedOffered) === JSON.stringify(asSaved ? [] : [destination]),
+          asSaved
+            ? `nothing is offered beside Copy: ${destination} is as saved`
+            : `only ${destination} is offered beside Copy`,
           state.guidedOffered,
         );
         check(state.guided.includes(`${destination} has changed`), 'the result says which file changed', state.guided);
-        const saved = await savedFile(browser, destination, '#guided-result');
-        checkSaved(saved, destination, linux.after[destination]);
+        if (!asSaved) {
+          const saved = await savedFile(browser, destination, '#guided-result');
+          checkSaved(saved, destination, linux.after[destination]);
+          lastSaved[destination] = linux.after[destination];
+        }
         state = await browser.run(PAGE_STATE);
         check(
           state.guided.includes("handed to your browser's downloads"),
