@@ -99,10 +99,11 @@ start_ready_steps() {
 }
 
 run_steps() {
-  steps_logs=$1
+  mkdir -p "$1"
+  # A full path, so that a failure names the log wherever it is read.
+  steps_logs=$(cd "$1" && pwd)
   steps_mark=step$$x$RANDOM$RANDOM
   steps_began=$SECONDS
-  mkdir -p "$steps_logs"
   # The caller's traps come back once the steps are over.
   local callers_traps
   callers_traps=$(trap -p INT TERM EXIT)
@@ -151,5 +152,28 @@ run_steps() {
   for name in "${step_names[@]}"; do
     [ "${step_state[$name]}" = passed ] ||
       { echo "step $name never started: it waits for itself through others" >&2; return 2; }
+  done
+}
+
+# Runs a command holding one of the slots in the folder that
+# MAP_DATA_TOOL_BUILD_SLOTS names (a lock file each), so that the builds of
+# all the steps, in this script and in the ones it runs, start no more
+# compilers together than the machine has memory for; without it, at once.
+in_build_slot() {
+  local slot
+  if [ -z "${MAP_DATA_TOOL_BUILD_SLOTS:-}" ]; then
+    "$@"
+    return
+  fi
+  while :; do
+    for slot in "$MAP_DATA_TOOL_BUILD_SLOTS"/*; do
+      exec 9<"$slot"
+      if flock -n 9; then
+        "$@"
+        return
+      fi
+      exec 9<&-
+    done
+    sleep 0.2
   done
 }
