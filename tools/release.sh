@@ -86,35 +86,39 @@ rm -rf build-release dist build-web build-web-tests
 # shellcheck source=tools/steps.sh
 source tools/steps.sh
 
-# Configures and builds a preset; runs a test preset's suite.
-build() { cmake --preset "$1" && cmake --build --preset "$1" -j "$jobs"; }
+# Configures and builds a preset, in one of the build slots where CI names
+# them (tools/steps.sh), with as many compilers as CI gives each build;
+# runs a test preset's suite.
+configure_and_build() { cmake --preset "$1" && cmake --build --preset "$1" -j "${MAP_DATA_TOOL_BUILD_JOBS:-$jobs}"; }
+build() { in_build_slot configure_and_build "$1"; }
 suite() { ctest --preset "$1" -j "$jobs"; }
 
 # Each suite runs once its tool and its tests are built, beside the others:
-# the Linux suite against the dynamic and the static tool; for 64-bit ARM,
-# the dynamic (the .deb's) and the static (the tarball's) under qemu-user;
-# the Windows ones under Wine, each in a prefix of its own; the web
-# edition's under Node.js and its page in three browsers.
-step linux -- build release
-step linux-suite linux -- suite release
-step linux-static -- build release-static
-step linux-static-suite linux-static -- suite release-static
-for preset in arm64 arm64-static; do
-  step "$preset" -- build "release-$preset"
-  step "$preset-tests" -- build "release-$preset-tests"
-  step "$preset-suite" "$preset" "$preset-tests" -- suite "release-$preset-tests"
-done
-step static-protections linux-static arm64-static -- \
-  tools/check-static.sh build-release/linux-static/map-data-tool build-release/arm64-static/map-data-tool
+# the web edition's under Node.js and its page in three browsers (the
+# longest, so its builds come first); the Windows ones under Wine, each in a
+# prefix of its own; for 64-bit ARM, the dynamic (the .deb's) and the static
+# (the tarball's) under qemu-user; the Linux suite against the dynamic and
+# the static tool.
+step web -- build web
+step web-tests -- build web-tests
+step web-suite web web-tests -- suite web-tests
 step windows -- build release-windows
 step wine-tests -- build release-wine-tests
 step wine-suite windows wine-tests -- suite release-wine-tests
 step win32 -- build release-win32
 step win32-wine-tests -- build release-win32-wine-tests
 step win32-wine-suite win32 win32-wine-tests -- suite release-win32-wine-tests
-step web -- build web
-step web-tests -- build web-tests
-step web-suite web web-tests -- suite web-tests
+for preset in arm64 arm64-static; do
+  step "$preset" -- build "release-$preset"
+  step "$preset-tests" -- build "release-$preset-tests"
+  step "$preset-suite" "$preset" "$preset-tests" -- suite "release-$preset-tests"
+done
+step linux -- build release
+step linux-suite linux -- suite release
+step linux-static -- build release-static
+step linux-static-suite linux-static -- suite release-static
+step static-protections linux-static arm64-static -- \
+  tools/check-static.sh build-release/linux-static/map-data-tool build-release/arm64-static/map-data-tool
 echo "== Builds and suites side by side; their logs: build-release/logs/"
 run_steps build-release/logs
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build-release/linux/CMakeCache.txt)

@@ -159,8 +159,10 @@ run_steps() {
 # MAP_DATA_TOOL_BUILD_SLOTS names (a lock file each), so that the builds of
 # all the steps, in this script and in the ones it runs, start no more
 # compilers together than the machine has memory for; without it, at once.
+# The command is a program or a function of one && chain: set -e does not
+# reach into it here.
 in_build_slot() {
-  local slot
+  local slot status=0
   if [ -z "${MAP_DATA_TOOL_BUILD_SLOTS:-}" ]; then
     "$@"
     return
@@ -169,8 +171,9 @@ in_build_slot() {
     for slot in "$MAP_DATA_TOOL_BUILD_SLOTS"/*; do
       exec 9<"$slot"
       if flock -n 9; then
-        "$@"
-        return
+        "$@" || status=$?
+        exec 9<&-
+        return "$status"
       fi
       exec 9<&-
     done
