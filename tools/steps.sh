@@ -107,8 +107,8 @@ run_steps() {
   # The caller's traps come back once the steps are over.
   local callers_traps
   callers_traps=$(trap -p INT TERM EXIT)
-  trap 'stop_steps; exit 130' INT
-  trap 'stop_steps; exit 143' TERM
+  trap 'stop_steps; steps_table >&2; exit 130' INT
+  trap 'stop_steps; steps_table >&2; exit 143' TERM
   trap 'stop_steps' EXIT
   local name running finished status strays
   while :; do
