@@ -15,7 +15,7 @@ mapfile -t sources < <(git ls-files 'src/*.cpp')
 build=$top/build-coverage
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMAP_DATA_TOOL_COVERAGE=ON >/dev/null
-cmake --build "$build" >/dev/null
+cmake --build "$build" -j "${MAP_DATA_TOOL_BUILD_JOBS:-$(nproc)}" >/dev/null
 find "$build" -name '*.gcda' -delete
 ctest --test-dir "$build" --no-tests=error -j "$(nproc)" >/dev/null
 

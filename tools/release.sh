@@ -4,7 +4,8 @@
 # the Linux suite against the dynamic and the static tool, for x86-64 and for
 # 64-bit ARM (under qemu-user), both Windows suites under Wine and the web
 # edition's suite and browser tests, checks the static tools' protections,
-# and packs only once all have passed. Two runs from any
+# and packs only once all have passed. The builds and suites run side by
+# side as steps (tools/steps.sh), each logged in build-release/logs/. Two runs from any
 # two clones of one commit give the same bytes: every time stamp is the last
 # commit's (SOURCE_DATE_EPOCH, kept if set), and neither the caller's user,
 # umask, time zone, locale nor compiler flags reach the files; nor does the
@@ -81,39 +82,46 @@ export TZ=UTC  # ZIP members carry local times
 unset CFLAGS CXXFLAGS CPPFLAGS LDFLAGS
 
 jobs=$(nproc)
-rm -rf build-release dist
-echo "== Linux build and tests"
-cmake --preset release && cmake --build --preset release -j "$jobs" && ctest --preset release -j "$jobs"
-version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build-release/linux/CMakeCache.txt)
+rm -rf build-release dist build-web build-web-tests
+# shellcheck source=tools/steps.sh
+source tools/steps.sh
 
-echo "== Linux static build (the x86-64 tarball's) and its tests"
-cmake --preset release-static && cmake --build --preset release-static -j "$jobs" &&
-  ctest --preset release-static -j "$jobs"
+# Configures and builds a preset, in one of the build slots where CI names
+# them (tools/steps.sh), with as many compilers as CI gives each build;
+# runs a test preset's suite.
+configure_and_build() { cmake --preset "$1" && cmake --build --preset "$1" -j "${MAP_DATA_TOOL_BUILD_JOBS:-$jobs}"; }
+build() { in_build_slot configure_and_build "$1"; }
+suite() { ctest --preset "$1" -j "$jobs"; }
 
-echo "== 64-bit ARM builds, dynamic (the .deb's) and static (the tarball's), tested under qemu-user"
-for preset in release-arm64 release-arm64-static; do
-  cmake --preset "$preset" && cmake --build --preset "$preset" -j "$jobs"
-  cmake --preset "$preset-tests" && cmake --build --preset "$preset-tests" -j "$jobs" &&
-    ctest --preset "$preset-tests" -j "$jobs"
+# Each suite runs once its tool and its tests are built, beside the others:
+# the web edition's under Node.js and its page in three browsers (the
+# longest, so its builds come first); the Windows ones under Wine, each in a
+# prefix of its own; for 64-bit ARM, the dynamic (the .deb's) and the static
+# (the tarball's) under qemu-user; the Linux suite against the dynamic and
+# the static tool.
+step web -- build web
+step web-tests -- build web-tests
+step web-suite web web-tests -- suite web-tests
+step windows -- build release-windows
+step wine-tests -- build release-wine-tests
+step wine-suite windows wine-tests -- suite release-wine-tests
+step win32 -- build release-win32
+step win32-wine-tests -- build release-win32-wine-tests
+step win32-wine-suite win32 win32-wine-tests -- suite release-win32-wine-tests
+for preset in arm64 arm64-static; do
+  step "$preset" -- build "release-$preset"
+  step "$preset-tests" -- build "release-$preset-tests"
+  step "$preset-suite" "$preset" "$preset-tests" -- suite "release-$preset-tests"
 done
-tools/check-static.sh build-release/linux-static/map-data-tool build-release/arm64-static/map-data-tool
-
-echo "== Windows build and its tests under Wine"
-cmake --preset release-windows && cmake --build --preset release-windows -j "$jobs"
-cmake --preset release-wine-tests && cmake --build --preset release-wine-tests -j "$jobs"
-ctest --preset release-wine-tests -j "$jobs"
-
-echo "== 32-bit Windows build and its tests under 32-bit Wine"
-cmake --preset release-win32 && cmake --build --preset release-win32 -j "$jobs"
-cmake --preset release-win32-wine-tests && cmake --build --preset release-win32-wine-tests -j "$jobs"
-ctest --preset release-win32-wine-tests -j "$jobs"
-
-echo "== Web edition build and tests"
-rm -rf build-web build-web-tests
-cmake --preset web && cmake --build --preset web -j "$jobs"
-# The suite against the tool under Node.js, and the page in three browsers.
-cmake --preset web-tests && cmake --build --preset web-tests -j "$jobs"
-ctest --preset web-tests -j "$jobs"
+step linux -- build release
+step linux-suite linux -- suite release
+step linux-static -- build release-static
+step linux-static-suite linux-static -- suite release-static
+step static-protections linux-static arm64-static -- \
+  tools/check-static.sh build-release/linux-static/map-data-tool build-release/arm64-static/map-data-tool
+echo "== Builds and suites side by side; their logs: build-release/logs/"
+run_steps build-release/logs
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build-release/linux/CMakeCache.txt)
 
 echo "== Packages"
 # The archives' members belong to root, not to whoever packs them.

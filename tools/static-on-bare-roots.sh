@@ -9,12 +9,17 @@
 # As tools/readme-on-bare-debian.sh does, the roots live on a tmpfs in a
 # mount and PID namespace of their own, so that nothing of them outlives the
 # step. Needs root, debootstrap and debian-archive-keyring.
-# Usage: tools/static-on-bare-roots.sh map-data-tool-VERSION-Linux-x86_64.tar.gz [DEB]
+# With --wait it makes the Debian 11 root first and then waits for the
+# downloads to appear (put in place whole, with mv), so that the root is
+# made while the release is.
+# Usage: tools/static-on-bare-roots.sh [--wait] map-data-tool-VERSION-Linux-x86_64.tar.gz [DEB]
 set -euo pipefail
 top=$(realpath "$(dirname "$0")/..")
 
 if [ "${1:-}" != --inside ]; then
-  [ $# -ge 1 ] || { echo "usage: $0 TARBALL [DEB]" >&2; exit 2; }
+  wait_for=no
+  [ "${1:-}" != --wait ] || { wait_for=yes; shift; }
+  [ $# -ge 1 ] || { echo "usage: $0 [--wait] TARBALL [DEB]" >&2; exit 2; }
   for tool in debootstrap unshare setpriv chroot dpkg-deb; do
     command -v "$tool" >/dev/null || { echo "$0 needs $tool" >&2; exit 1; }
   done
@@ -27,31 +32,41 @@ if [ "${1:-}" != --inside ]; then
   done
   # However this script ends, the namespace's processes end with it.
   setpriv --pdeathsig KILL unshare --mount --propagation private --pid --fork --kill-child \
-    -- "$0" --inside "${downloads[@]}" &
+    -- "$0" --inside "$wait_for" "${downloads[@]}" &
   trap 'exit 130' INT
   trap 'exit 143' TERM
   wait $!
   exit
 fi
-shift
-tarball=$1
-deb=${2:-}
+wait_for=$2
+tarball=$3
+deb=${4:-}
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
 mount -t tmpfs -o size=1g,mode=0755 bare-roots /mnt
 log=/mnt/log
 
-echo "== An empty root"
-mkdir /mnt/empty
-"$top/tools/check-package.sh" --root /mnt/empty "$tarball"
-
-echo "== A minbase Debian 11 root"
 start=$SECONDS
 debootstrap --variant=minbase --keyring=/usr/share/keyrings/debian-archive-keyring.gpg \
   bullseye /mnt/bullseye http://deb.debian.org/debian >"$log" 2>&1 &
 wait $! || { tail -n 30 "$log" >&2; exit 1; }
-echo "debootstrap bullseye: $((SECONDS - start)) s; $(chroot /mnt/bullseye /usr/bin/ldd --version | head -n 1)"
+echo "== debootstrap bullseye: $((SECONDS - start)) s; $(chroot /mnt/bullseye /usr/bin/ldd --version | head -n 1)"
+if [ "$wait_for" = yes ]; then
+  start=$SECONDS
+  while [ ! -f "$tarball" ] || { [ -n "$deb" ] && [ ! -f "$deb" ]; }; do
+    [ $((SECONDS - start)) -lt 3600 ] || { echo "no $tarball after an hour" >&2; exit 1; }
+    sleep 1 &
+    wait $!
+  done
+  echo "== the downloads came $((SECONDS - start)) s later"
+fi
+
+echo "== An empty root"
+mkdir /mnt/empty
+"$top/tools/check-package.sh" --root /mnt/empty "$tarball"
+
+echo "== The minbase Debian 11 root"
 "$top/tools/check-package.sh" --root /mnt/bullseye "$tarball"
 if [ -n "$deb" ]; then
   dpkg-deb -x "$deb" /mnt/deb

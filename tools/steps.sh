@@ -1,0 +1,182 @@
+# Runs named steps side by side, each once the steps it waits for have
+# passed; sourced by .ci/run and tools/release.sh.
+#   step NAME [AFTER...] -- COMMAND [ARG...]   declares a step
+#   run_steps LOGS                             runs them all
+# Each step's output goes to LOGS/NAME.log; its time is printed as it ends,
+# and a table of every step's time once all have. The first step to fail is
+# named with the last lines of its log, and the others are stopped: each runs
+# in a process group of its own, and whatever it started carries a mark in
+# its environment, so that what left the group (a session of its own, a
+# daemon) is found and stopped too.
+# shellcheck shell=bash
+
+step_names=()
+declare -A step_after=() step_command=() step_state=() step_pid=() step_start=() step_took=()
+
+step() {
+  local name=$1 after=()
+  shift
+  while [ $# -gt 0 ] && [ "$1" != -- ]; do
+    after+=("$1")
+    shift
+  done
+  [ $# -gt 1 ] || { echo "step $name: no command after --" >&2; return 2; }
+  shift
+  step_names+=("$name")
+  step_after[$name]="${after[*]}"
+  step_command[$name]=$(printf '%q ' "$@")
+  step_state[$name]=waiting
+}
+
+# The processes that carry this run's mark, one pid a line.
+steps_marked() {
+  grep -lzE "^MAP_DATA_TOOL_STEPS=.* $steps_mark( |\$)" /proc/[0-9]*/environ 2>/dev/null |
+    sed 's|^/proc/||; s|/environ$||' || true
+}
+
+# Stops every step still running, and whatever they started.
+stop_steps() {
+  local name pids round
+  for name in "${step_names[@]}"; do
+    [ "${step_state[$name]}" != running ] || kill -TERM -- "-${step_pid[$name]}" 2>/dev/null || true
+  done
+  for round in 1 2 3 4 5 6 7 8 9 10; do
+    pids=$(steps_marked)
+    [ -n "$pids" ] || break
+    # shellcheck disable=SC2086 # one pid a word
+    if [ "$round" -lt 10 ]; then kill -TERM $pids 2>/dev/null; else kill -KILL $pids 2>/dev/null; fi
+    sleep 0.5
+  done
+  for name in "${step_names[@]}"; do
+    if [ "${step_state[$name]}" = running ]; then
+      kill -KILL -- "-${step_pid[$name]}" 2>/dev/null || true
+      wait "${step_pid[$name]}" 2>/dev/null || true
+      step_state[$name]=stopped
+      step_took[$name]=$((SECONDS - step_start[$name]))
+    fi
+  done
+}
+
+# Seconds as minutes and seconds.
+steps_clock() { printf '%d:%02d' $(($1 / 60)) $(($1 % 60)); }
+
+steps_table() {
+  local name
+  echo "== Steps: $(steps_clock $((SECONDS - steps_began))) in all"
+  printf '  %-28s %7s %7s  %s\n' step started took ""
+  for name in "${step_names[@]}"; do
+    if [ -n "${step_start[$name]:-}" ]; then
+      printf '  %-28s %7s %7s  %s\n' "$name" "$(steps_clock $((step_start[$name] - steps_began)))" \
+        "$(steps_clock "${step_took[$name]}")" "${step_state[$name]}"
+    else
+      printf '  %-28s %7s %7s  %s\n' "$name" - - "${step_state[$name]}"
+    fi
+  done
+}
+
+# Starts every waiting step whose steps to wait for have all passed.
+start_ready_steps() {
+  local name dependency ready
+  for name in "${step_names[@]}"; do
+    [ "${step_state[$name]}" = waiting ] || continue
+    ready=1
+    for dependency in ${step_after[$name]}; do
+      [ -n "${step_state[$dependency]:-}" ] || { echo "step $name waits for no step $dependency" >&2; return 2; }
+      [ "${step_state[$dependency]}" = passed ] || ready=0
+    done
+    [ $ready = 1 ] || continue
+    # Job control on: the step's subshell leads a process group of its own.
+    set -m
+    (
+      export MAP_DATA_TOOL_STEPS="${MAP_DATA_TOOL_STEPS:-} $steps_mark"
+      eval "${step_command[$name]}"
+    ) </dev/null >"$steps_logs/$name.log" 2>&1 &
+    step_pid[$name]=$!
+    set +m
+    step_state[$name]=running
+    step_start[$name]=$SECONDS
+  done
+}
+
+run_steps() {
+  mkdir -p "$1"
+  # A full path, so that a failure names the log wherever it is read.
+  steps_logs=$(cd "$1" && pwd)
+  steps_mark=step$$x$RANDOM$RANDOM
+  steps_began=$SECONDS
+  # The caller's traps come back once the steps are over.
+  local callers_traps
+  callers_traps=$(trap -p INT TERM EXIT)
+  trap 'stop_steps; steps_table >&2; exit 130' INT
+  trap 'stop_steps; steps_table >&2; exit 143' TERM
+  trap 'stop_steps' EXIT
+  local name running finished status strays
+  while :; do
+    start_ready_steps || { stop_steps; trap - INT TERM EXIT && eval "$callers_traps"; return 2; }
+    running=()
+    for name in "${step_names[@]}"; do
+      [ "${step_state[$name]}" != running ] || running+=("${step_pid[$name]}")
+    done
+    [ ${#running[@]} -gt 0 ] || break
+    finished=
+    if wait -n -p finished "${running[@]}"; then status=0; else status=$?; fi
+    [ -n "$finished" ] || continue
+    for name in "${step_names[@]}"; do
+      [ "${step_state[$name]}" != running ] || [ "${step_pid[$name]}" != "$finished" ] || break
+    done
+    step_took[$name]=$((SECONDS - step_start[$name]))
+    if [ "$status" = 0 ]; then
+      step_state[$name]=passed
+      echo "== $name passed in $(steps_clock "${step_took[$name]}")"
+    else
+      step_state[$name]="FAILED (status $status)"
+      {
+        echo "== $name FAILED (status $status) after $(steps_clock "${step_took[$name]}"); the end of $steps_logs/$name.log:"
+        tail -n 40 "$steps_logs/$name.log" | sed 's/^/    /'
+      } >&2
+      stop_steps
+      steps_table >&2
+      echo "== step $name failed; the others were stopped" >&2
+      trap - INT TERM EXIT && eval "$callers_traps"
+      return 1
+    fi
+  done
+  trap - INT TERM EXIT && eval "$callers_traps"
+  strays=$(steps_marked)
+  if [ -n "$strays" ]; then
+    echo "== Left running by the steps, now stopped:"
+    ps -o pid=,args= -p "$(paste -sd, <<<"$strays")" || true
+    stop_steps
+  fi
+  steps_table
+  for name in "${step_names[@]}"; do
+    [ "${step_state[$name]}" = passed ] ||
+      { echo "step $name never started: it waits for itself through others" >&2; return 2; }
+  done
+}
+
+# Runs a command holding one of the slots in the folder that
+# MAP_DATA_TOOL_BUILD_SLOTS names (a lock file each), so that the builds of
+# all the steps, in this script and in the ones it runs, start no more
+# compilers together than the machine has memory for; without it, at once.
+# The command is a program or a function of one && chain: set -e does not
+# reach into it here.
+in_build_slot() {
+  local slot status=0
+  if [ -z "${MAP_DATA_TOOL_BUILD_SLOTS:-}" ]; then
+    "$@"
+    return
+  fi
+  while :; do
+    for slot in "$MAP_DATA_TOOL_BUILD_SLOTS"/*; do
+      exec 9<"$slot"
+      if flock -n 9; then
+        "$@" || status=$?
+        exec 9<&-
+        return "$status"
+      fi
+      exec 9<&-
+    done
+    sleep 0.2
+  done
+}
