@@ -480,3 +480,13 @@ export const AXE_VERDICT = async () => {
     undecided: results.incomplete.filter((rule) => rule.impact === 'serious' || rule.impact === 'critical').map(tell),
   };
 };
+
+/// Notes in `window.clicks` the count (`detail`) of each click on
+/// `selector`: a double click's second click counts 2.
+export const WATCH_CLICKS = (selector) => {
+  window.clicks = [];
+  document.querySelector(selector).addEventListener('click', (event) => window.clicks.push(event.detail), true);
+};
+
+/// The counts of the clicks since WATCH_CLICKS.
+export const CLICKS = () => window.clicks;

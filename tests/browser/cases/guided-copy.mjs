@@ -23,7 +23,7 @@ import {
   viewSoon,
   waitFor,
 } from '../harness.mjs';
-import { FOCUS, FOCUS_ON, PAGE_STATE, SLOT_NAMES, TAKE_SAVED } from '../in-page.mjs';
+import { CLICKS, FOCUS, FOCUS_ON, PAGE_STATE, SLOT_NAMES, TAKE_SAVED, WATCH_CLICKS } from '../in-page.mjs';
 
 export const cases = [
   {
@@ -198,12 +198,29 @@ export const cases = [
     title: 'a double click on Copy copies once',
     run: async (browser, urls) => {
       const linux = linuxRun([GAME, DATA], ['1 game.exe data.bin 1\n3\n']);
-      await openPage(browser, urls.file);
-      await fillSlots(browser, GAME, DATA);
-      await browser.click('input[name="direction"][value="pc-to-mac"]');
-      await browser.click('input[name="variant"][value="original"]');
-      await browser.doubleClick('#copy');
-      await waitFor(browser, (s) => s.guided !== '' && atPrompt(0)(s), 'the result of the copy');
+      // On a machine too busy for the driver's two clicks to come within
+      // the system's double-click time, the engine takes them for two
+      // single clicks, each a copy: such a try shows nothing and is made
+      // again on a fresh page.
+      let clicks = [];
+      for (let attempt = 0; attempt < 3 && !clicks.some((count) => count > 1); attempt++) {
+        await openPage(browser, urls.file);
+        await fillSlots(browser, GAME, DATA);
+        await browser.click('input[name="direction"][value="pc-to-mac"]');
+        await browser.click('input[name="variant"][value="original"]');
+        await browser.run(WATCH_CLICKS, '#copy');
+        await browser.doubleClick('#copy');
+        await waitFor(browser, (s) => s.guided !== '' && atPrompt(0)(s), 'the result of the copy');
+        clicks = await browser.run(CLICKS);
+        if (!clicks.some((count) => count > 1)) {
+          await savedFile(browser, 'data.bin'); // so that leaving asks nothing
+        }
+      }
+      check(
+        clicks.some((count) => count > 1),
+        'the engine takes the two clicks for a double click',
+        clicks,
+      );
       await sleep(500);
       await browser.click('#answer');
       await typeAnswers(browser, ['3']);
