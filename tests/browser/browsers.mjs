@@ -10,7 +10,7 @@
 // kept, to tell where a case stopped.
 
 import { spawn } from 'node:child_process';
-import net from 'node:net';
+import { readdirSync, readFileSync, readlinkSync } from 'node:fs';
 import puppeteer from 'puppeteer-core';
 import { Builder, Capabilities, Key } from 'selenium-webdriver';
 import { sleep } from './in-page.mjs';
@@ -240,32 +240,34 @@ async function puppeteerBrowser(kind, dark, downloads, kills) {
   };
 }
 
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const server = net.createServer();
-    server.listen(0, '127.0.0.1', () => {
-      const { port } = server.address();
-      server.close(() => resolve(port));
-    });
-    server.on('error', reject);
-  });
+// The port on 127.0.0.1 that the process `pid` listens on, or null while
+// it listens on none: its sockets' inodes found among the listening ones
+// (state 0A) of /proc/net/tcp.
+function listeningPort(pid) {
+  const sockets = new Set();
+  for (const fd of readdirSync(`/proc/${pid}/fd`)) {
+    try {
+      const socket = readlinkSync(`/proc/${pid}/fd/${fd}`).match(/^socket:\[(\d+)\]$/);
+      if (socket) sockets.add(socket[1]);
+    } catch {
+      // closed since the listing
+    }
+  }
+  for (const line of readFileSync('/proc/net/tcp', 'utf8').split('\n').slice(1)) {
+    const [, local, , state, , , , , , inode] = line.trim().split(/\s+/);
+    if (state === '0A' && sockets.has(inode)) return parseInt(local.split(':')[1], 16);
+  }
+  return null;
 }
 
-// Resolves once something answers on `port`; fails if `child` ends first.
-async function listening(port, child) {
+// The port `child` listens on once it does; fails if it ends first.
+async function portOf(child) {
   for (;;) {
     if (child.exitCode !== null || child.signalCode !== null) {
-      throw new Error(`it ended (${child.exitCode ?? child.signalCode}) before it listened on port ${port}`);
+      throw new Error(`it ended (${child.exitCode ?? child.signalCode}) before it listened`);
     }
-    const open = await new Promise((resolve) => {
-      const socket = net.connect(port, '127.0.0.1');
-      socket.once('connect', () => {
-        socket.destroy();
-        resolve(true);
-      });
-      socket.once('error', () => resolve(false));
-    });
-    if (open) return;
+    const port = listeningPort(child.pid);
+    if (port !== null) return port;
     await sleep(100);
   }
 }
@@ -283,7 +285,6 @@ function noteCommands(driver) {
 }
 
 async function webkitBrowser(dark, downloads, kills) {
-  const port = await freePort();
   // WebKitGTK takes the dark theme from GTK's; MiniBrowser saves downloads
   // in its home.
   const env = {
@@ -291,15 +292,21 @@ async function webkitBrowser(dark, downloads, kills) {
     ...(dark ? { GTK_THEME: 'Adwaita:dark' } : {}),
     ...(downloads ? { HOME: downloads } : {}),
   };
-  // In a process group of its own, with the MiniBrowser it starts and that
-  // one's helpers: a failed start is killed whole.
-  const driverProcess = spawn(WEBKIT_DRIVER, [`--port=${port}`], { stdio: 'ignore', env, detached: true });
+  // The driver picks its port itself, as it binds it: a port found free and
+  // handed on can be taken in between by a test beside this one, whose
+  // driver then waits for ever for a session from what it reached there.
+  // It runs in a process group of its own, with the MiniBrowser it starts
+  // and that one's helpers: a failed start is killed whole.
+  const driverProcess = spawn(WEBKIT_DRIVER, ['--port=0'], { stdio: 'ignore', env, detached: true });
   kills.add(() => killGroup(driverProcess));
-  driverProcess.on('error', () => {}); // it shows as not listening
-  await stage(DRIVER_MS, `webkit: WebKitWebDriver's start on port ${port}`, () => listening(port, driverProcess));
+  driverProcess.on('error', () => {}); // portOf() tells it
+  const port = await stage(DRIVER_MS, "webkit: WebKitWebDriver's start", () => portOf(driverProcess));
   const capabilities = new Capabilities();
   capabilities.set('browserName', 'MiniBrowser');
   capabilities.set('webkitgtk:browserOptions', { binary: MINIBROWSER, args: ['--automation'] });
+  // The driver hands its MiniBrowser a port for their talk that it found
+  // free in the same way, which a test beside this one can take in between:
+  // then the session never comes, and only a fresh start helps.
   const driver = await stage(SESSION_MS, "webkit: the session (MiniBrowser's start)", () =>
     new Builder().usingServer(`http://127.0.0.1:${port}`).withCapabilities(capabilities).build(),
   );

@@ -154,7 +154,9 @@ function startDisplayOnce() {
   const xvfb = spawn('Xvfb', ['-displayfd', '3', '-nolisten', 'tcp', '-screen', '0', '1920x1080x24'], {
     stdio: ['ignore', 'ignore', 'inherit', 'pipe'],
   });
-  const stop = () => xvfb.kill('SIGKILL');
+  // Ended, it takes its lock and socket away; one that does not answer is
+  // killed.
+  const stop = () => xvfb.kill();
   const named = new Promise((resolve, reject) => {
     let told = '';
     xvfb.on('error', (error) => reject(new Error(`Xvfb did not start: ${error.message}`)));
@@ -167,7 +169,7 @@ function startDisplayOnce() {
     });
   });
   return within(DISPLAY_MS, "Xvfb's display", named).catch((error) => {
-    stop();
+    xvfb.kill('SIGKILL');
     throw error;
   });
 }
