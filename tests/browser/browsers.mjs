@@ -3,11 +3,12 @@
 // BiDi), WebKit through its WebDriver and selenium-webdriver. No browser is
 // downloaded: each is the system's own.
 //
-// A busy machine can leave a browser's start without an answer, never
-// failing: each stage of a start has a time limit, and a start that fails
-// or takes too long is killed, with every process it started, and made
-// again afresh a few times. The last steps taken with the browsers are
-// kept, to tell where a case stopped.
+// A start can stop without an answer, never failing, when tests run side
+// by side on a busy machine (WebKit's, for one, see webkitBrowser): each
+// stage of a start has a time limit, and a start that fails or takes too
+// long is killed, with every process it started, and made afresh a few
+// times. Each step taken with a browser is noted (steps.mjs), to tell where
+// a case stopped.
 
 import { spawn } from 'node:child_process';
 import { readdirSync, readFileSync, readlinkSync } from 'node:fs';
@@ -32,8 +33,8 @@ async function stage(ms, what, run) {
 }
 
 // The time limits of a start's stages, each many times what it takes on a
-// machine busy with other builds; a case's own limit (run.mjs) leaves room
-// for all the tries.
+// machine busy with other builds (a second or two); a case's own limit
+// (run.mjs) leaves room for a start tried again.
 const LAUNCH_MS = 30000;
 const DRIVER_MS = 15000;
 const SESSION_MS = 30000;

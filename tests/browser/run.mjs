@@ -9,8 +9,10 @@
 //
 // It runs the cases named, or all of them, each in a fresh browser, and
 // exits 0 when every check held, 1 when one failed, and 77 when every case
-// it ran was skipped. --list prints the cases as JSON, for ctest: one test
-// WebPage.ENGINE.NAME a case and engine.
+// it ran was skipped. A case still running after three minutes is ended:
+// it prints the last steps taken with the browser, the one it waits on
+// marked, kills the browser and exits 1. --list prints the cases as JSON,
+// for ctest: one test WebPage.ENGINE.NAME a case and engine.
 //
 // The cases are in the files in cases/, by the part of the page they try;
 // every file there is loaded, in the order of their names. Each exports
@@ -214,7 +216,7 @@ function noted(browser) {
 // A case's time, the tries at its browser's start included: well under
 // ctest's limit of 300 s, so that a case that stops is ended here and says
 // where.
-const CASE_MS = 200000;
+const CASE_MS = 180000;
 
 // Ends the process when `one` has run for CASE_MS, telling the steps that
 // led to where it stopped; `endAll` kills what it started.
