@@ -2,17 +2,100 @@
 // each: Chromium and Firefox through puppeteer-core (Firefox over WebDriver
 // BiDi), WebKit through its WebDriver and selenium-webdriver. No browser is
 // downloaded: each is the system's own.
+//
+// A start can stop without an answer, never failing, when tests run side
+// by side on a busy machine (WebKit's, for one, see webkitBrowser): each
+// stage of a start has a time limit, and a start that fails or takes too
+// long is killed, with every process it started, and made afresh a few
+// times. Each step taken with a browser is noted (steps.mjs), to tell where
+// a case stopped.
 
 import { spawn } from 'node:child_process';
-import net from 'node:net';
+import { readdirSync, readFileSync, readlinkSync } from 'node:fs';
 import puppeteer from 'puppeteer-core';
 import { Builder, Capabilities, Key } from 'selenium-webdriver';
 import { sleep } from './in-page.mjs';
+import { step, within } from './steps.mjs';
 
 const CHROMIUM = '/usr/bin/chromium';
 const FIREFOX = '/usr/bin/firefox-esr';
 const WEBKIT_DRIVER = '/usr/bin/WebKitWebDriver';
 const MINIBROWSER = '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser';
+
+// A stage of a browser's start: noted, failed after `ms`, and named in
+// what it throws.
+async function stage(ms, what, run) {
+  try {
+    return await step(what, () => within(ms, what, run()));
+  } catch (error) {
+    throw error.message.startsWith(what) ? error : new Error(`${what}: ${error.message}`);
+  }
+}
+
+// The time limits of a start's stages, each many times what it takes on a
+// machine busy with other builds (a second or two); a case's own limit
+// (run.mjs) leaves room for a start tried again.
+const LAUNCH_MS = 30000;
+const DRIVER_MS = 15000;
+const SESSION_MS = 30000;
+const SETUP_MS = 15000;
+const FIRST_LOAD_MS = 20000;
+const CLOSE_MS = 15000;
+const START_TRIES = 3;
+
+// What kills what the browsers have started and not yet closed: for a case
+// that must end now.
+const unclosed = new Set();
+
+/// Kills every browser, with its driver, that is started and not closed.
+export function killBrowsers() {
+  for (const kill of unclosed) kill();
+  unclosed.clear();
+}
+
+// Kills a process started detached and every process in its group (the
+// browser's own helpers, a driver's browser) at once.
+function killGroup(child) {
+  if (!child || child.exitCode !== null || child.signalCode !== null) return;
+  try {
+    process.kill(-child.pid, 'SIGKILL');
+  } catch {
+    child.kill('SIGKILL');
+  }
+}
+
+// A browser of `kind` started by `startOnce(kills)`, which adds to `kills`
+// what kills what it has started so far; a start that fails is killed and
+// made afresh, up to START_TRIES in all.
+async function startAfresh(kind, startOnce) {
+  for (let attempt = 1; ; attempt++) {
+    const kills = new Set();
+    const killAll = () => {
+      for (const kill of kills) kill();
+    };
+    unclosed.add(killAll);
+    try {
+      const browser = await startOnce(kills);
+      const close = browser.close;
+      browser.close = async () => {
+        try {
+          await step(`${kind}: close`, () => within(CLOSE_MS, `${kind}: close`, close()));
+        } finally {
+          killAll();
+          unclosed.delete(killAll);
+        }
+      };
+      return browser;
+    } catch (error) {
+      killAll();
+      unclosed.delete(killAll);
+      if (attempt === START_TRIES) {
+        throw new Error(`${kind} did not start in ${START_TRIES} tries; the last: ${error.message}`);
+      }
+      console.log(`    ${kind} did not start (${error.message}); starting it afresh`);
+    }
+  }
+}
 
 // `source` is a function's text; it runs in the page with `args` and its
 // result (a promise's too) comes back.
@@ -65,37 +148,49 @@ function errorLog(take) {
 // The window every case starts in: an ordinary laptop's.
 const WINDOW = { width: 1280, height: 720 };
 
-async function puppeteerBrowser(kind, dark, downloads) {
+// What a start loads, to know the browser loads pages before a case does.
+const FIRST_PAGE = 'about:blank';
+
+async function puppeteerBrowser(kind, dark, downloads, kills) {
   // The sandbox needs user namespaces, which root in a container lacks.
   const asRoot = process.getuid && process.getuid() === 0;
-  const browser = await puppeteer.launch(
-    kind === 'firefox'
-      ? {
-          browser: 'firefox',
-          executablePath: FIREFOX,
-          headless: true,
-          defaultViewport: WINDOW,
-          // 0 is the dark theme.
-          extraPrefsFirefox: {
-            ...(dark ? { 'layout.css.prefers-color-scheme.content-override': 0 } : {}),
-            // 2: into the folder given, without asking.
-            ...(downloads ? { 'browser.download.dir': downloads, 'browser.download.folderList': 2 } : {}),
-          },
-        }
-      : { executablePath: CHROMIUM, headless: true, defaultViewport: WINDOW, args: asRoot ? ['--no-sandbox'] : [] },
+  // Ends a launch still under way: puppeteer kills what it started.
+  const launching = new AbortController();
+  kills.add(() => launching.abort());
+  const shared = { headless: true, defaultViewport: WINDOW, timeout: LAUNCH_MS, signal: launching.signal };
+  const browser = await stage(LAUNCH_MS + 5000, `${kind}: the browser's start`, () =>
+    puppeteer.launch(
+      kind === 'firefox'
+        ? {
+            ...shared,
+            browser: 'firefox',
+            executablePath: FIREFOX,
+            // 0 is the dark theme.
+            extraPrefsFirefox: {
+              ...(dark ? { 'layout.css.prefers-color-scheme.content-override': 0 } : {}),
+              // 2: into the folder given, without asking.
+              ...(downloads ? { 'browser.download.dir': downloads, 'browser.download.folderList': 2 } : {}),
+            },
+          }
+        : { ...shared, executablePath: CHROMIUM, args: asRoot ? ['--no-sandbox'] : [] },
+    ),
   );
-  const page = await browser.newPage();
-  if (downloads && kind === 'chromium') {
-    await (
-      await browser.target().createCDPSession()
-    ).send('Browser.setDownloadBehavior', {
-      behavior: 'allow',
-      downloadPath: downloads,
-    });
-  }
-  if (dark && kind === 'chromium') {
-    await page.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: 'dark' }]);
-  }
+  kills.add(() => killGroup(browser.process()));
+  const page = await stage(SETUP_MS, `${kind}: a tab`, () => browser.newPage());
+  await stage(SETUP_MS, `${kind}: the tab's settings`, async () => {
+    if (downloads && kind === 'chromium') {
+      await (
+        await browser.target().createCDPSession()
+      ).send('Browser.setDownloadBehavior', {
+        behavior: 'allow',
+        downloadPath: downloads,
+      });
+    }
+    if (dark && kind === 'chromium') {
+      await page.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: 'dark' }]);
+    }
+  });
+  await stage(FIRST_LOAD_MS, `${kind}: the first page load`, () => page.goto(FIRST_PAGE));
   // Each dialog the page opens is noted by its kind and answered No.
   const dialogs = [];
   page.on('dialog', (dialog) => {
@@ -105,7 +200,7 @@ async function puppeteerBrowser(kind, dark, downloads) {
   const requests = [];
   page.on('request', (request) => requests.push(request.url()));
   // The notes start before the page's own scripts run.
-  await page.evaluateOnNewDocument(COLLECT_ERRORS);
+  await stage(SETUP_MS, `${kind}: the tab's notes of errors`, () => page.evaluateOnNewDocument(COLLECT_ERRORS));
   const log = errorLog(() => page.evaluate(TAKE_ERRORS));
   // What the driver sees besides: Chromium gives a page of file:// no
   // unhandledrejection event, but its driver reports the rejection.
@@ -146,19 +241,51 @@ async function puppeteerBrowser(kind, dark, downloads) {
   };
 }
 
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const server = net.createServer();
-    server.listen(0, '127.0.0.1', () => {
-      const { port } = server.address();
-      server.close(() => resolve(port));
-    });
-    server.on('error', reject);
-  });
+// The port on 127.0.0.1 that the process `pid` listens on, or null while
+// it listens on none: its sockets' inodes found among the listening ones
+// (state 0A) of /proc/net/tcp.
+function listeningPort(pid) {
+  const sockets = new Set();
+  for (const fd of readdirSync(`/proc/${pid}/fd`)) {
+    try {
+      const socket = readlinkSync(`/proc/${pid}/fd/${fd}`).match(/^socket:\[(\d+)\]$/);
+      if (socket) sockets.add(socket[1]);
+    } catch {
+      // closed since the listing
+    }
+  }
+  for (const line of readFileSync('/proc/net/tcp', 'utf8').split('\n').slice(1)) {
+    const [, local, , state, , , , , , inode] = line.trim().split(/\s+/);
+    if (state === '0A' && sockets.has(inode)) return parseInt(local.split(':')[1], 16);
+  }
+  return null;
 }
 
-async function webkitBrowser(dark, downloads) {
-  const port = await freePort();
+// The port `child` listens on once it does; fails if it ends first.
+async function portOf(child) {
+  for (;;) {
+    if (child.exitCode !== null || child.signalCode !== null) {
+      throw new Error(`it ended (${child.exitCode ?? child.signalCode}) before it listened`);
+    }
+    const port = listeningPort(child.pid);
+    if (port !== null) return port;
+    await sleep(100);
+  }
+}
+
+// Each command the driver sends, noted as a step, with what tells it from
+// its neighbours: the address it loads, the keys it sends.
+function noteCommands(driver) {
+  const executor = driver.getExecutor();
+  const execute = executor.execute.bind(executor);
+  executor.execute = (command) => {
+    const { url, text } = command.getParameters();
+    const detail = url || text ? ` ${JSON.stringify(url || text).slice(0, 60)}` : '';
+    return step(`WebDriver ${command.getName()}${detail}`, () => execute(command));
+  };
+}
+
+async function webkitBrowser(dark, downloads, kills) {
   // WebKitGTK takes the dark theme from GTK's; MiniBrowser saves downloads
   // in its home.
   const env = {
@@ -166,23 +293,30 @@ async function webkitBrowser(dark, downloads) {
     ...(dark ? { GTK_THEME: 'Adwaita:dark' } : {}),
     ...(downloads ? { HOME: downloads } : {}),
   };
-  const driverProcess = spawn(WEBKIT_DRIVER, [`--port=${port}`], { stdio: 'ignore', env });
+  // The driver picks its port itself, as it binds it: a port found free and
+  // handed on can be taken in between by a test beside this one, whose
+  // driver then waits for ever for a session from what it reached there.
+  // It runs in a process group of its own, with the MiniBrowser it starts
+  // and that one's helpers: a failed start is killed whole.
+  const driverProcess = spawn(WEBKIT_DRIVER, ['--port=0'], { stdio: 'ignore', env, detached: true });
+  kills.add(() => killGroup(driverProcess));
+  driverProcess.on('error', () => {}); // portOf() tells it
+  const port = await stage(DRIVER_MS, "webkit: WebKitWebDriver's start", () => portOf(driverProcess));
   const capabilities = new Capabilities();
   capabilities.set('browserName', 'MiniBrowser');
   capabilities.set('webkitgtk:browserOptions', { binary: MINIBROWSER, args: ['--automation'] });
-  let driver = null;
-  for (let attempt = 0; driver === null; attempt++) {
-    try {
-      driver = await new Builder().usingServer(`http://127.0.0.1:${port}`).withCapabilities(capabilities).build();
-    } catch (error) {
-      if (attempt === 50) {
-        driverProcess.kill();
-        throw error;
-      }
-      await sleep(200);
-    }
-  }
-  await driver.manage().window().setRect(WINDOW);
+  // The driver hands its MiniBrowser a port for their talk that it found
+  // free in the same way, which a test beside this one can take in between:
+  // then the session never comes, and only a fresh start helps.
+  const driver = await stage(SESSION_MS, "webkit: the session (MiniBrowser's start)", () =>
+    new Builder().usingServer(`http://127.0.0.1:${port}`).withCapabilities(capabilities).build(),
+  );
+  noteCommands(driver);
+  await stage(SETUP_MS, "webkit: the window's size", () => driver.manage().window().setRect(WINDOW));
+  await stage(FIRST_LOAD_MS, 'webkit: the first page load', async () => {
+    await driver.get(FIRST_PAGE);
+    await driver.executeScript('return document.readyState');
+  });
   const focused = () => driver.switchTo().activeElement();
   const log = errorLog(() => driver.executeScript(`return ${TAKE_ERRORS}`));
   return {
@@ -223,13 +357,8 @@ async function webkitBrowser(dark, downloads) {
       const { writeFile } = await import('node:fs/promises');
       await writeFile(path, Buffer.from(await driver.takeScreenshot(), 'base64'));
     },
-    close: async () => {
-      try {
-        await driver.quit();
-      } finally {
-        driverProcess.kill();
-      }
-    },
+    // startAfresh() kills the driver after.
+    close: () => driver.quit(),
   };
 }
 
@@ -238,10 +367,10 @@ async function webkitBrowser(dark, downloads) {
 /// folder `downloads` if given.
 export function openBrowser(kind, dark = false, downloads = null) {
   if (kind === 'webkit') {
-    return webkitBrowser(dark, downloads);
+    return startAfresh(kind, (kills) => webkitBrowser(dark, downloads, kills));
   }
   if (kind === 'chromium' || kind === 'firefox') {
-    return puppeteerBrowser(kind, dark, downloads);
+    return startAfresh(kind, (kills) => puppeteerBrowser(kind, dark, downloads, kills));
   }
   throw new Error(`no browser called ${kind}`);
 }

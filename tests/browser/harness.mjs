@@ -87,6 +87,17 @@ function placeIn(stack) {
   return `${inCase.where}, ${places[0].name ? `in ${places[0].name} ` : ''}at ${places[0].where}`;
 }
 
+/// Where a step with the browser was taken, from the stack at its call:
+/// the case's line, and the helper's where a helper took it.
+export function placeOfStep(stack) {
+  return placeIn(
+    stack
+      .split('\n')
+      .filter((line) => !/\/(run|browsers|steps)\.mjs:/.test(line))
+      .join('\n'),
+  );
+}
+
 let failures = 0;
 
 /// How many checks have failed so far.

@@ -9,8 +9,10 @@
 //
 // It runs the cases named, or all of them, each in a fresh browser, and
 // exits 0 when every check held, 1 when one failed, and 77 when every case
-// it ran was skipped. --list prints the cases as JSON, for ctest: one test
-// WebPage.ENGINE.NAME a case and engine.
+// it ran was skipped. A case still running after three minutes is ended:
+// it prints the last steps taken with the browser, the one it waits on
+// marked, kills the browser and exits 1. --list prints the cases as JSON,
+// for ctest: one test WebPage.ENGINE.NAME a case and engine.
 //
 // The cases are in the files in cases/, by the part of the page they try;
 // every file there is loaded, in the order of their names. Each exports
@@ -41,8 +43,9 @@ import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import { parseArgs } from 'node:util';
-import { PAGE_PATH, Skipped, check, failAt, failedChecks, options } from './harness.mjs';
+import { PAGE_PATH, Skipped, check, failAt, failedChecks, options, placeOfStep } from './harness.mjs';
 import * as inPage from './in-page.mjs';
+import { lastSteps, startTrail, step, within } from './steps.mjs';
 
 const ENGINES = ['chromium', 'firefox', 'webkit'];
 const SKIPPED_EXIT = 77;
@@ -144,22 +147,46 @@ function startServer(folder) {
 
 // A display of its own for WebKit's MiniBrowser, which needs one even under
 // automation: Xvfb picks a free display number itself and tells it, so
-// that tests side by side never share one.
-function startDisplay() {
+// that tests side by side never share one. An Xvfb that names none in time
+// is killed and started afresh.
+const DISPLAY_MS = 15000;
+const DISPLAY_TRIES = 3;
+
+function startDisplayOnce() {
   const xvfb = spawn('Xvfb', ['-displayfd', '3', '-nolisten', 'tcp', '-screen', '0', '1920x1080x24'], {
     stdio: ['ignore', 'ignore', 'inherit', 'pipe'],
   });
-  return new Promise((resolve, reject) => {
+  // Ended, it takes its lock and socket away; one that does not answer is
+  // killed.
+  const stop = () => xvfb.kill();
+  const named = new Promise((resolve, reject) => {
     let told = '';
     xvfb.on('error', (error) => reject(new Error(`Xvfb did not start: ${error.message}`)));
     xvfb.on('exit', (code) => reject(new Error(`Xvfb ended with ${code} before it named its display`)));
     xvfb.stdio[3].on('data', (data) => {
       told += data;
       if (told.includes('\n')) {
-        resolve({ display: `:${told.trim()}`, stop: () => xvfb.kill() });
+        resolve({ display: `:${told.trim()}`, stop });
       }
     });
   });
+  return within(DISPLAY_MS, "Xvfb's display", named).catch((error) => {
+    xvfb.kill('SIGKILL');
+    throw error;
+  });
+}
+
+async function startDisplay() {
+  for (let attempt = 1; ; attempt++) {
+    try {
+      return await step("Xvfb's display", startDisplayOnce);
+    } catch (error) {
+      if (attempt === DISPLAY_TRIES) {
+        throw new Error(`no display in ${DISPLAY_TRIES} tries; the last: ${error.message}`);
+      }
+      console.log(`    ${error.message}; starting Xvfb afresh`);
+    }
+  }
 }
 
 // `source` (a function or its text) as a function's text that defines
@@ -169,17 +196,70 @@ const HELPERS_TEXT = Object.entries(inPage)
   .join('\n');
 const withHelpers = (source) => `(...args) => {\n${HELPERS_TEXT}\nreturn (${source}).apply(null, args);\n}`;
 
+// What a step was given, briefly: a function by its name, the rest as JSON.
+const briefly = (args) =>
+  args
+    .map((arg) => (typeof arg === 'function' ? arg.name || 'a function' : JSON.stringify(arg) || String(arg)))
+    .map((text) => (text.length > 50 ? `${text.slice(0, 50)}…` : text))
+    .join(', ');
+
+// The browser's ways, each call noted as a step with the case's line.
+function noted(browser) {
+  for (const [name, way] of Object.entries(browser)) {
+    if (typeof way === 'function') {
+      browser[name] = (...args) =>
+        step(`${name}(${briefly(args)}) at ${placeOfStep(new Error().stack)}`, () => way(...args));
+    }
+  }
+}
+
+// A case's time, the tries at its browser's start included: well under
+// ctest's limit of 300 s, so that a case that stops is ended here and says
+// where.
+const CASE_MS = 180000;
+
+// Ends the process when `one` has run for CASE_MS, telling the steps that
+// led to where it stopped; `endAll` kills what it started.
+function watchdog(one, endAll) {
+  return setTimeout(() => {
+    console.log(
+      `    FAILED: ${options.browser}: ${one.name} had not ended after ${CASE_MS / 1000} s; ` +
+        'its last steps, the newest last:',
+    );
+    for (const line of lastSteps()) console.log(`      ${line}`);
+    endAll();
+    process.exit(1);
+  }, CASE_MS);
+}
+
 // Runs one case in a fresh browser; returns its outcome and why it skipped.
-async function runCase(openBrowser, one, urls, served) {
+async function runCase(openBrowser, one, urls, served, endAll) {
   const staticSkip = (one.skip || {})[options.browser];
   console.log(`${options.browser}: ${one.name}: ${one.title}`);
   if (staticSkip) {
     return { outcome: 'SKIPPED', why: staticSkip };
   }
-  const browser = await openBrowser(options.browser, one.dark);
+  startTrail();
+  const timer = watchdog(one, endAll);
+  try {
+    return await runStarted(openBrowser, one, urls, served);
+  } finally {
+    clearTimeout(timer);
+  }
+}
+
+async function runStarted(openBrowser, one, urls, served) {
+  const failuresBefore = failedChecks();
+  let browser;
+  try {
+    browser = await openBrowser(options.browser, one.dark);
+  } catch (error) {
+    failAt(error.stack, `${options.browser} starts`, error.message);
+    return { outcome: 'FAILED', why: null };
+  }
   const run = browser.run;
   browser.run = (source, ...args) => run(withHelpers(source), ...args);
-  const failuresBefore = failedChecks();
+  noted(browser);
   let why = null;
   served.log.length = 0;
   try {
@@ -214,7 +294,7 @@ async function main() {
   }
   const chosen = given.case ? cases.filter((one) => given.case.includes(one.name)) : cases;
   // The drivers come only now: listing the cases needs no npm package.
-  const { openBrowser } = await import('./browsers.mjs');
+  const { killBrowsers, openBrowser } = await import('./browsers.mjs');
   mkdirSync(options.out, { recursive: true });
   // The browsers keep their profiles and caches here, not in the user's home.
   const home = mkdtempSync(path.join(os.tmpdir(), 'map-data-tool-browser-home-'));
@@ -232,18 +312,25 @@ async function main() {
   };
   const started = Date.now();
   const outcomes = { passed: [], SKIPPED: [], FAILED: [] };
-  try {
-    for (const one of chosen) {
-      const caseStart = Date.now();
-      const { outcome, why } = await runCase(openBrowser, one, urls, served);
-      outcomes[outcome].push(one.name);
-      console.log(`  ${outcome}${why !== null ? ` (${why})` : ''}, ${((Date.now() - caseStart) / 1000).toFixed(1)} s`);
-    }
-  } finally {
+  const cleanUp = () => {
     served.server.close();
     if (display) display.stop();
     rmSync(served.root, { recursive: true, force: true });
     rmSync(home, { recursive: true, force: true });
+  };
+  const endAll = () => {
+    killBrowsers();
+    cleanUp();
+  };
+  try {
+    for (const one of chosen) {
+      const caseStart = Date.now();
+      const { outcome, why } = await runCase(openBrowser, one, urls, served, endAll);
+      outcomes[outcome].push(one.name);
+      console.log(`  ${outcome}${why !== null ? ` (${why})` : ''}, ${((Date.now() - caseStart) / 1000).toFixed(1)} s`);
+    }
+  } finally {
+    cleanUp();
   }
   if (chosen.length > 1) {
     console.log(
