@@ -12,7 +12,6 @@
   const byId = (id) => document.getElementById(id);
   const answer = byId("answer");
   const sessionEnd = byId("session-end");
-  const wasmBytes = Uint8Array.from(atob(mapDataToolWasm), (c) => c.charCodeAt(0));
 
   toolConsole.onState((state) => {
     if (state === "working") {
@@ -59,13 +58,30 @@
   dragAndDrop.markable(guidedCopy.boxes());
   dragAndDrop.onDrop((entries, target) => addFiles(entries, guidedCopy.slotAt(target)));
 
+  // Each session's module from the one compiled while the page loaded
+  // (map-data-tool-wasm.js), through emscripten's Module.instantiateWasm.
+  function instantiateWasm(imports, receive) {
+    mapDataToolWasm.then((compiled) =>
+      WebAssembly.instantiate(compiled, imports).then((instance) => receive(instance, compiled)),
+    );
+    return {};
+  }
+
   // A fresh run of the tool on the folder as it is, which takes over each
-  // file's bytes without a copy.
+  // file's bytes without a copy. The tool starts before anything that can
+  // wait, so that its first prompt shows as soon as it can.
   async function startSession() {
     toolConsole.begin();
     sessionEnd.hidden = true;
-    const tool = await createMapDataTool({ wasmBinary: wasmBytes, ...toolConsole.streams });
+    const tool = await createMapDataTool({
+      instantiateWasm,
+      ...toolConsole.streams,
+      fileWritten: (path) => folder.written(path),
+    });
     folder.begin(tool.FS);
+    // The tool runs to its first prompt before the page is shown, so that
+    // the page is laid out once, prompt and all.
+    tool.ccall("main", "number", [], [], { async: true }).then(() => toolConsole.end());
     byId("no-scripts").hidden = true;
     for (const id of ["guided", "folder-section", "tool"]) {
       byId(id).hidden = false;
@@ -74,7 +90,6 @@
     // the page opens at its top, and the answer field takes the focus once
     // the person turns to the console.
     toolConsole.focusAnswer(true);
-    tool.ccall("main", "number", [], [], { async: true }).then(() => toolConsole.end());
   }
 
   byId("start-again").addEventListener("click", () => {

@@ -7,7 +7,10 @@
 // instantiating began and ended, when the module was made and when the tool
 // first waited. A benchmark, not a test: it fails nothing.
 //
-// node measure-start.mjs --page FOLDER [--loads 12] [--engines chromium,firefox,webkit]
+// node measure-start.mjs --page FOLDER [--page FOLDER...] [--loads 12]
+//                        [--engines chromium,firefox,webkit]
+//
+// Several pages (a build before and after a change, say) take turns too.
 //
 // WebKit's driver runs nothing before a page's own scripts, so there the
 // page is measured from a copy of its folder whose index.html loads the
@@ -25,17 +28,19 @@ import { spawn } from 'node:child_process';
 import net from 'node:net';
 
 // The probe and collect() run in the page.
-/* global window, document, MutationObserver */
+/* global window, document, MutationObserver, requestAnimationFrame */
 
 const { values: options } = parseArgs({
   options: {
-    page: { type: 'string' },
+    page: { type: 'string', multiple: true },
     loads: { type: 'string', default: '12' },
     engines: { type: 'string', default: 'chromium,firefox,webkit' },
   },
 });
 if (!options.page) {
-  console.error('usage: node measure-start.mjs --page FOLDER [--loads 12] [--engines chromium,firefox,webkit]');
+  console.error(
+    'usage: node measure-start.mjs --page FOLDER [--page FOLDER...] [--loads 12] [--engines chromium,firefox,webkit]',
+  );
   process.exit(2);
 }
 const LOADS = Number(options.loads);
@@ -50,8 +55,15 @@ function startProbe() {
   };
   const prompted = () => {
     const transcript = document.getElementById('transcript');
-    if (transcript && /(\? |--> )$/.test(transcript.textContent)) {
+    if (transcript && !('first prompt' in marks) && /(\? |--> )$/.test(transcript.textContent)) {
       mark('first prompt');
+      // A message sent from a frame's callback arrives once that frame is
+      // painted.
+      requestAnimationFrame(() => {
+        const channel = new MessageChannel();
+        channel.port1.onmessage = () => mark('first prompt painted');
+        channel.port2.postMessage(null);
+      });
     }
   };
   new MutationObserver(prompted).observe(document, { subtree: true, childList: true, characterData: true });
@@ -107,7 +119,7 @@ function collect() {
 const READY = (blank) =>
   blank
     ? `document.readyState === 'complete' && performance.getEntriesByType('navigation')[0].loadEventEnd > 0`
-    : `!!(window.startMarks && window.startMarks['first prompt'])`;
+    : `!!(window.startMarks && window.startMarks['first prompt painted'])`;
 
 function blankFolder() {
   const folder = mkdtempSync(path.join(os.tmpdir(), 'map-data-tool-blank-'));
@@ -214,12 +226,14 @@ async function webkitLoads(urls) {
   }
 }
 
-// The loads, the blank page's and the page's taking turns.
+// The loads, the blank page's and each page's taking turns.
 async function alternate(load, urls) {
-  const runs = { blank: [], page: [] };
+  const runs = { blank: [], pages: urls.pages.map(() => []) };
   for (let i = 0; i < LOADS; i++) {
     runs.blank.push(await load(urls.blank, true));
-    runs.page.push(await load(urls.page, false));
+    for (const [k, url] of urls.pages.entries()) {
+      runs.pages[k].push(await load(url, false));
+    }
   }
   return runs;
 }
@@ -230,37 +244,42 @@ function median(values) {
   return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
 }
 
-function report(engine, runs) {
+function report(engine, runs, pages) {
   const blankLoad = median(runs.blank.map((marks) => marks['load (navigation)']));
-  const names = new Set(runs.page.flatMap((marks) => Object.keys(marks)));
-  const rows = Array.from(names, (name) => {
-    const values = runs.page.map((marks) => marks[name]).filter((value) => value !== undefined);
-    return [name, median(values), values.length];
-  }).sort((a, b) => a[1] - b[1]);
-  const prompt = median(runs.page.map((marks) => marks['first prompt']));
   console.log(`\n${engine}: medians of ${LOADS} cold loads from file://, ms since the navigation began`);
   console.log(`  blank page loaded              ${blankLoad.toFixed(1).padStart(7)}`);
-  for (const [name, value, count] of rows) {
-    const seen = count < runs.page.length ? ` (in ${count} loads)` : '';
-    console.log(`  ${name.padEnd(30)} ${value.toFixed(1).padStart(7)}${seen}`);
+  for (const [k, page] of runs.pages.entries()) {
+    const names = new Set(page.flatMap((marks) => Object.keys(marks)));
+    const rows = Array.from(names, (name) => {
+      const values = page.map((marks) => marks[name]).filter((value) => value !== undefined);
+      return [name, median(values), values.length];
+    }).sort((a, b) => a[1] - b[1]);
+    const prompt = median(page.map((marks) => marks['first prompt']));
+    console.log(`  ${pages[k]}:`);
+    for (const [name, value, count] of rows) {
+      const seen = count < page.length ? ` (in ${count} loads)` : '';
+      console.log(`    ${name.padEnd(28)} ${value.toFixed(1).padStart(7)}${seen}`);
+    }
+    console.log(`    first prompt after the blank page's load: ${(prompt - blankLoad).toFixed(1)} ms`);
   }
-  console.log(`  first prompt after the blank page's load: ${(prompt - blankLoad).toFixed(1)} ms`);
 }
 
-const page = path.resolve(options.page);
+const pages = options.page.map((folder) => path.resolve(folder));
 const blank = blankFolder();
-const probed = probedCopy(page);
+const probed = pages.map(probedCopy);
 const home = mkdtempSync(path.join(os.tmpdir(), 'map-data-tool-measure-home-'));
 process.env.HOME = home;
 try {
   for (const engine of options.engines.split(',')) {
     const urls = {
       blank: pathToFileURL(path.join(blank, 'blank.html')).href,
-      page: pathToFileURL(path.join(engine === 'webkit' ? probed : page, 'index.html')).href,
+      pages: (engine === 'webkit' ? probed : pages).map(
+        (folder) => pathToFileURL(path.join(folder, 'index.html')).href,
+      ),
     };
     const runs = engine === 'webkit' ? await webkitLoads(urls) : await puppeteerLoads(engine, urls);
-    report(engine, runs);
+    report(engine, runs, options.page);
   }
 } finally {
-  for (const folder of [blank, probed, home]) rmSync(folder, { recursive: true, force: true });
+  for (const folder of [blank, ...probed, home]) rmSync(folder, { recursive: true, force: true });
 }
