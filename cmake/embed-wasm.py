@@ -1,8 +1,11 @@
 #!/usr/bin/env python3
 """Writes a WebAssembly file as a script that decodes its bytes from base64
-and starts compiling them at once, for a page that must not fetch them:
-mapDataToolWasm is the promise of the compiled module. The page runs this
-script first, so that the module compiles while the rest of the page loads."""
+and compiles them, for a page that must not fetch them: mapDataToolWasm is
+the compiled WebAssembly.Module. The page runs this script first, in its
+head, so that the module is compiled while the rest of the page loads. It
+compiles at once rather than through WebAssembly.compile: Firefox and
+WebKit settle that promise only once the page's scripts have run, later
+than the few milliseconds the compiling takes."""
 import base64
 import sys
 
@@ -18,6 +21,6 @@ with open(script_path, "w", encoding="ascii", newline="\n") as script:
         "  for (let i = 0; i < text.length; i++) {\n"
         "    bytes[i] = text.charCodeAt(i);\n"
         "  }\n"
-        "  return WebAssembly.compile(bytes);\n"
+        "  return new WebAssembly.Module(bytes);\n"
         "})();\n"
     )

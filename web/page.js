@@ -59,11 +59,10 @@
   dragAndDrop.onDrop((entries, target) => addFiles(entries, guidedCopy.slotAt(target)));
 
   // Each session's module from the one compiled while the page loaded
-  // (map-data-tool-wasm.js), through emscripten's Module.instantiateWasm.
+  // (map-data-tool-wasm.js), through emscripten's Module.instantiateWasm,
+  // at once: the tool's WebAssembly is small.
   function instantiateWasm(imports, receive) {
-    mapDataToolWasm.then((compiled) =>
-      WebAssembly.instantiate(compiled, imports).then((instance) => receive(instance, compiled)),
-    );
+    receive(new WebAssembly.Instance(mapDataToolWasm, imports), mapDataToolWasm);
     return {};
   }
 

@@ -2,10 +2,11 @@
 // each engine beside a blank page opened the same way: medians of cold loads
 // (a fresh browser context each in Chromium and Firefox, a fresh WebKit
 // session each), the page's loads alternating with the blank page's. Beside
-// the prompt it prints where the time went: when the scripts had loaded,
-// when the WebAssembly's text was decoded, when its compiling and
-// instantiating began and ended, when the module was made and when the tool
-// first waited. A benchmark, not a test: it fails nothing.
+// the prompt it prints where the time went: when the WebAssembly's text was
+// decoded, when its compiling and instantiating began and ended, when the
+// scripts that set the page's globals ran, and when the prompt was painted.
+// A benchmark, not a test: it fails nothing. "first prompt" is when the
+// prompt is in the page, the work of the task that put it there done.
 //
 // node measure-start.mjs --page FOLDER [--page FOLDER...] [--loads 12]
 //                        [--engines chromium,firefox,webkit]
@@ -78,6 +79,16 @@ function startProbe() {
         return result;
       });
     };
+  }
+  for (const name of ['Module', 'Instance']) {
+    WebAssembly[name] = new Proxy(WebAssembly[name], {
+      construct(target, args) {
+        mark(`new WebAssembly.${name} begun`);
+        const made = Reflect.construct(target, args);
+        mark(`new WebAssembly.${name} done`);
+        return made;
+      },
+    });
   }
   const decode = window.atob;
   window.atob = function (text) {
@@ -189,27 +200,25 @@ function freePort() {
   });
 }
 
+// Each WebKit load in a session of its own driver, given up and tried again
+// where the driver hangs, as it may on a busy machine.
 async function webkitLoads(urls) {
-  const port = await freePort();
-  const driverProcess = spawn('/usr/bin/WebKitWebDriver', [`--port=${port}`], { stdio: 'ignore' });
   const capabilities = new Capabilities();
   capabilities.set('browserName', 'MiniBrowser');
   capabilities.set('webkitgtk:browserOptions', {
     binary: '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser',
     args: ['--automation'],
   });
-  const session = async () => {
-    for (let attempt = 0; ; attempt++) {
+  const once = async (url, blank, port) => {
+    let driver = null;
+    for (let attempt = 0; driver === null; attempt++) {
       try {
-        return await new Builder().usingServer(`http://127.0.0.1:${port}`).withCapabilities(capabilities).build();
+        driver = await new Builder().usingServer(`http://127.0.0.1:${port}`).withCapabilities(capabilities).build();
       } catch (error) {
         if (attempt === 50) throw error;
         await new Promise((resolve) => setTimeout(resolve, 200));
       }
     }
-  };
-  const load = async (url, blank) => {
-    const driver = await session();
     try {
       await driver.manage().window().setRect({ width: 1280, height: 720 });
       await driver.get(url);
@@ -219,11 +228,28 @@ async function webkitLoads(urls) {
       await driver.quit();
     }
   };
-  try {
-    return await alternate(load, urls);
-  } finally {
-    driverProcess.kill();
-  }
+  const load = async (url, blank) => {
+    for (let attempt = 0; ; attempt++) {
+      const port = await freePort();
+      const driverProcess = spawn('/usr/bin/WebKitWebDriver', [`--port=${port}`], { stdio: 'ignore' });
+      let timer;
+      try {
+        return await Promise.race([
+          once(url, blank, port),
+          new Promise((resolve, reject) => {
+            timer = setTimeout(() => reject(new Error('WebKit did not answer in 60 s')), 60000);
+          }),
+        ]);
+      } catch (error) {
+        if (attempt === 2) throw error;
+        console.log(`  webkit: ${error.message}; trying that load again`);
+      } finally {
+        clearTimeout(timer);
+        driverProcess.kill();
+      }
+    }
+  };
+  return alternate(load, urls);
 }
 
 // The loads, the blank page's and each page's taking turns.
