@@ -10,9 +10,10 @@
 
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
-# The page is tested with one emscripten: web/console-streams.js holds the
-# one call of its own that is not its documented API, and the browser cases
-# are what shows the rest still holds (web/README.md lists the calls).
+# The page is tested with one emscripten: two small adapters lean on its
+# insides (openFile in web/console-streams.js, bytesAt in web/folder.js),
+# and the browser cases are what shows the rest still holds (web/README.md
+# lists the calls).
 set(page_emscripten 3.1.6)
 if(NOT EMSCRIPTEN_VERSION VERSION_EQUAL page_emscripten)
   message(FATAL_ERROR "The web page is tested with emscripten ${page_emscripten} only, and this "

@@ -14,8 +14,8 @@
 // descriptor goes to emscripten's documented FS.write and FS.read.
 
 mergeInto(LibraryManager.library, {
-  // The one call of emscripten's own that is not its documented API: the
-  // stream a descriptor stands for, and its file's path. Written for
+  // The one call here of emscripten's own that is not its documented API:
+  // the stream a descriptor stands for, and its file's path. Written for
   // emscripten 3.1.6 (FS.getStream, a stream's `path`); configure refuses
   // another emscripten (cmake/web-edition.cmake).
   $openFile__deps: ["$FS"],

@@ -5,7 +5,7 @@
 // It lists the files with their sizes and tells what could not be added.
 //
 // It learns which files the tool wrote from the writes themselves (the
-// module tells written() each one) and reads bytes with FS.readFile.
+// module tells written() each one).
 
 /* global fileFacts */
 /* exported folder */
@@ -30,7 +30,14 @@ const folder = (() => {
 
   const at = (own) => FOLDER + "/" + files.get(own).folderName;
 
-  const bytesAt = (path) => fs.readFile(path);
+  // The bytes of the file at `path`, without a copy: FS.readFile would copy
+  // them, and a file may have 256 MiB. Written for emscripten 3.1.6, whose
+  // in-memory file system keeps a file's bytes as the first `usedBytes` of
+  // its node's `contents`; configure refuses another emscripten.
+  function bytesAt(path) {
+    const node = fs.lookupPath(path).node;
+    return node.contents ? node.contents.subarray(0, node.usedBytes) : new Uint8Array(0);
+  }
 
   function taken(name, own) {
     for (const [other, file] of files) {
