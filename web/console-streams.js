@@ -43,10 +43,11 @@ mergeInto(LibraryManager.library, {
         Module["consoleOutput"](bytes);
       } else {
         var file = openFile(fd);
+        // Told first, so that a write that fails half way is looked at too.
+        if (Module["fileWritten"]) Module["fileWritten"](file.path);
         for (var m = 0; m < parts.length; m++) {
           num += FS.write(file.stream, HEAP8, parts[m][0], parts[m][1]);
         }
-        if (Module["fileWritten"]) Module["fileWritten"](file.path);
       }
       HEAPU32[pnum >> 2] = num;
       return 0;
