@@ -67,8 +67,7 @@
   }
 
   // A fresh run of the tool on the folder as it is, which takes over each
-  // file's bytes without a copy. The tool starts before anything that can
-  // wait, so that its first prompt shows as soon as it can.
+  // file's bytes without a copy.
   async function startSession() {
     toolConsole.begin();
     sessionEnd.hidden = true;
@@ -78,17 +77,17 @@
       fileWritten: (path) => folder.written(path),
     });
     folder.begin(tool.FS);
-    // The tool runs to its first prompt before the page is shown, so that
-    // the page is laid out once, prompt and all.
-    tool.ccall("main", "number", [], [], { async: true }).then(() => toolConsole.end());
     byId("no-scripts").hidden = true;
     for (const id of ["guided", "folder-section", "tool"]) {
       byId(id).hidden = false;
     }
     // Where the window shows the console beside the guided copy; elsewhere
     // the page opens at its top, and the answer field takes the focus once
-    // the person turns to the console.
+    // the person turns to the console. Asked before the tool prints, while
+    // the answer field stands at the console's top: the console scrolls to
+    // its end only once it is laid out.
     toolConsole.focusAnswer(true);
+    tool.ccall("main", "number", [], [], { async: true }).then(() => toolConsole.end());
   }
 
   byId("start-again").addEventListener("click", () => {
