@@ -10,6 +10,18 @@
 
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
+# The page is tested with one emscripten: two small adapters lean on its
+# insides (openFile in web/console-streams.js, bytesAt in web/folder.js),
+# and the browser cases are what shows the rest still holds (web/README.md
+# lists the calls).
+set(page_emscripten 3.1.6)
+if(NOT EMSCRIPTEN_VERSION VERSION_EQUAL page_emscripten)
+  message(FATAL_ERROR "The web page is tested with emscripten ${page_emscripten} only, and this "
+    "emcc is ${EMSCRIPTEN_VERSION}. Build it with emscripten ${page_emscripten}, or check the "
+    "calls web/README.md lists against this one, run the browser cases, and then change "
+    "page_emscripten in cmake/web-edition.cmake.")
+endif()
+
 # Node.js: its own file system and console, the runtime ended by the exit.
 # The WebAssembly is embedded: Node's fetch refuses a path beside the .js.
 target_link_options(map-data-tool PRIVATE
@@ -18,7 +30,8 @@ target_link_options(map-data-tool PRIVATE
 # The page: a module the page starts afresh for every session. Standard
 # input and output are the page's console (web/console-streams.js); a read
 # of standard input waits for the user's line, so the reads are asynchronous
-# imports.
+# imports. Built for size: the page hands the module its WebAssembly through
+# instantiateWasm and reads nothing else emscripten would look for on it.
 set(web_source ${PROJECT_SOURCE_DIR}/web)
 add_executable(map-data-tool-page)
 target_link_libraries(map-data-tool-page PRIVATE map-data-tool-objects)
@@ -27,17 +40,25 @@ target_link_options(map-data-tool-page PRIVATE
   -sASYNCIFY=1 "-sASYNCIFY_IMPORTS=['wasi_snapshot_preview1.fd_read']" -sINVOKE_RUN=0 -sEXIT_RUNTIME=0
   "-sEXPORTED_FUNCTIONS=['_main']" "-sEXPORTED_RUNTIME_METHODS=['ccall','FS']"
   -sFORCE_FILESYSTEM=1 -sALLOW_MEMORY_GROWTH=0 -sDYNAMIC_EXECUTION=0
+  -Oz "-sINCOMING_MODULE_JS_API=['instantiateWasm']"
   --js-library ${web_source}/console-streams.js)
 set_property(TARGET map-data-tool-page APPEND PROPERTY
   LINK_DEPENDS ${web_source}/console-streams.js)
 
 set(page_folder ${CMAKE_CURRENT_BINARY_DIR}/web)
 # The license goes beside index.html, whose footer links to it.
-set(page_sources ${web_source}/index.html ${web_source}/page.css ${web_source}/file-facts.js
-  ${web_source}/console.js ${web_source}/folder.js ${web_source}/saving.js ${web_source}/guided.js
-  ${web_source}/drag.js ${web_source}/page.js ${PROJECT_SOURCE_DIR}/LICENSE)
-set(page_files map-data-tool-page.js map-data-tool-wasm.js)
+set(page_sources ${web_source}/index.html ${web_source}/page.css ${PROJECT_SOURCE_DIR}/LICENSE)
+set(page_files map-data-tool-page.js map-data-tool-wasm.js page-rooms.js)
 set(page_outputs "")
+# The rooms' scripts, in the order they run, as one script: the page loads
+# three scripts where it loaded nine, each file a wait in some browsers.
+set(page_rooms file-facts.js console.js folder.js saving.js guided.js drag.js page.js)
+list(TRANSFORM page_rooms PREPEND ${web_source}/)
+add_custom_command(OUTPUT ${page_folder}/page-rooms.js
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/join-scripts.py
+    ${page_folder}/page-rooms.js ${page_rooms}
+  DEPENDS ${page_rooms} ${CMAKE_CURRENT_LIST_DIR}/join-scripts.py VERBATIM)
+list(APPEND page_outputs ${page_folder}/page-rooms.js)
 foreach(from IN LISTS page_sources)
   get_filename_component(file ${from} NAME)
   add_custom_command(OUTPUT ${page_folder}/${file}

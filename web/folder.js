@@ -4,9 +4,8 @@
 // and as they are now. The bytes themselves are only in the tool's folder.
 // It lists the files with their sizes and tells what could not be added.
 //
-// Written against emscripten 3.1.6: bytes() reads a file's bytes from the
-// in-memory file system's node (MEMFS `contents` and `usedBytes`) because
-// FS.readFile would copy them, and a file may have hundreds of MB.
+// It learns which files the tool wrote from the writes themselves (the
+// module tells written() each one).
 
 /* global fileFacts */
 /* exported folder */
@@ -29,9 +28,14 @@ const folder = (() => {
   let ready = null; // resolves once the session's file system exists
   let started = null;
   let carried = new Map(); // each file's bytes between two sessions
+  const writtenPaths = new Set(); // where the tool wrote since the last look
 
   const at = (own) => FOLDER + "/" + files.get(own).folderName;
 
+  // The bytes of the file at `path`, without a copy: FS.readFile would copy
+  // them, and a file may have 256 MiB. Written for emscripten 3.1.6, whose
+  // in-memory file system keeps a file's bytes as the first `usedBytes` of
+  // its node's `contents`; configure refuses another emscripten.
   function bytesAt(path) {
     const node = fs.lookupPath(path).node;
     return node.contents ? node.contents.subarray(0, node.usedBytes) : new Uint8Array(0);
@@ -129,7 +133,6 @@ const folder = (() => {
     adds.set(file.name, (adds.get(file.name) || 0) + 1);
     // The folder owns these bytes: no second copy of them is kept.
     fs.writeFile(at(file.name), bytes, { canOwn: true });
-    fs.utime(at(file.name), 0, 0);
     return "";
   }
 
@@ -143,8 +146,8 @@ const folder = (() => {
       fs.mkdir(FOLDER);
       for (const own of files.keys()) {
         fs.writeFile(at(own), carried.get(own), { canOwn: true });
-        fs.utime(at(own), 0, 0);
       }
+      writtenPaths.clear();
       carried = new Map();
       fs.chdir(FOLDER);
       started();
@@ -166,8 +169,12 @@ const folder = (() => {
       }
       return results;
     },
-    // Hashes again each file the tool wrote since the last look (writing
-    // sets a file's time, which the page keeps at 0 otherwise) and lists
+    // The tool wrote to the file at `path` (an absolute path in its file
+    // system), told by the module at each write.
+    written(path) {
+      writtenPaths.add(path);
+    },
+    // Hashes again each file the tool wrote since the last look and lists
     // every size anew.
     lookAtWrites() {
       if (fs === null) {
@@ -175,12 +182,12 @@ const folder = (() => {
       }
       for (const own of files.keys()) {
         const file = files.get(own);
-        if (fs.stat(at(own)).mtime.getTime() !== 0) {
+        if (writtenPaths.has(at(own))) {
           file.now = fileFacts.hashOf(bytesAt(at(own)));
           file.writes++;
-          fs.utime(at(own), 0, 0);
         }
       }
+      writtenPaths.clear();
       render();
     },
     has: (own) => own !== null && files.has(own),

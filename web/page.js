@@ -11,7 +11,6 @@
 (() => {
   const byId = (id) => document.getElementById(id);
   const sessionEnd = byId("session-end");
-  const wasmBytes = Uint8Array.from(atob(mapDataToolWasm), (c) => c.charCodeAt(0));
 
   toolConsole.onState((state) => {
     if (state === "working") {
@@ -62,12 +61,24 @@
   dragAndDrop.markable(guidedCopy.boxes());
   dragAndDrop.onDrop((entries, target) => addFiles(entries, guidedCopy.slotAt(target)));
 
+  // Each session's module from the one compiled while the page loaded
+  // (map-data-tool-wasm.js), through emscripten's Module.instantiateWasm,
+  // at once: the tool's WebAssembly is small.
+  function instantiateWasm(imports, receive) {
+    receive(new WebAssembly.Instance(mapDataToolWasm, imports), mapDataToolWasm);
+    return {};
+  }
+
   // A fresh run of the tool on the folder as it is, which takes over each
   // file's bytes without a copy.
   async function startSession() {
     toolConsole.begin();
     sessionEnd.hidden = true;
-    const tool = await createMapDataTool({ wasmBinary: wasmBytes, ...toolConsole.streams });
+    const tool = await createMapDataTool({
+      instantiateWasm,
+      ...toolConsole.streams,
+      fileWritten: (path) => folder.written(path),
+    });
     folder.begin(tool.FS);
     byId("no-scripts").hidden = true;
     for (const id of ["guided", "folder-section", "tool"]) {
@@ -75,7 +86,9 @@
     }
     // Where the window shows the console beside the guided copy; elsewhere
     // the page opens at its top, and the answer field takes the focus once
-    // the person turns to the console.
+    // the person turns to the console. Asked before the tool prints, while
+    // the answer field stands at the console's top: the console scrolls to
+    // its end only once it is laid out.
     toolConsole.focusAnswer(true);
     tool.ccall("main", "number", [], [], { async: true }).then(() => toolConsole.end());
   }
