@@ -56,7 +56,6 @@ const toolConsole = (() => {
     } else {
       transcript.appendChild(document.createTextNode(text));
     }
-    toEnd();
   }
 
   // The last line the tool printed, a line end after it aside: the menu
@@ -87,6 +86,10 @@ const toolConsole = (() => {
     const text = decoder.decode(bytes, { stream: true });
     output += text;
     sinceRead += text;
+    // Not scrolled to the end here: each scroll would lay the page out
+    // again for every line. The tool prints only while it runs, and its next
+    // read or its end scrolls (setState), as the transcript's growing does
+    // before the next frame (keepEnd).
     show(text);
   }
 
@@ -114,6 +117,7 @@ const toolConsole = (() => {
       return;
     }
     show(text + "\n", "echo");
+    toEnd();
     const bytes = new TextEncoder().encode(text + "\n");
     const joined = new Uint8Array(typed.length + bytes.length);
     joined.set(typed);
