@@ -35,8 +35,10 @@ const toolConsole = (() => {
       listener(state);
     }
     // What the listeners changed around the console is laid out by now:
-    // its end goes back into view at once, not only at the next frame.
-    if (following) {
+    // its end goes back into view at once, not only at the next frame. Not
+    // while the tool works: it runs on to its next read or its end, which
+    // scroll, and a session's start would lay out a page still hidden.
+    if (following && next !== "working") {
       toEnd();
     }
   }
