@@ -145,6 +145,8 @@ const guidedCopy = (() => {
     if (told !== null) {
       const { destination, state, said, wrote, added } = told;
       const shown = folder.has(destination) ? folder.label(destination) : destination;
+      // One added since under the same name replaced the file the copy wrote.
+      const replaced = !folder.has(destination) || folder.additions(destination) !== added;
       if (state !== "menu") {
         line(
           state === "ended"
@@ -161,7 +163,7 @@ const guidedCopy = (() => {
           quote.textContent = said;
           lines.push(quote);
         }
-      } else if (!folder.has(destination) || folder.additions(destination) !== added) {
+      } else if (replaced) {
         line(
           `Copied into ${shown}, but ${shown} was replaced since by the file you added: the copy's change went with it.`,
         );
@@ -175,10 +177,7 @@ const guidedCopy = (() => {
       } else {
         line(`Copied: ${shown} has changed.`);
       }
-      const saved =
-        wrote && folder.has(destination) && folder.additions(destination) === added
-          ? saving.outcome(destination)
-          : "";
+      const saved = wrote && !replaced ? saving.outcome(destination) : "";
       if (saved !== "") {
         line(saved);
       }

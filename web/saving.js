@@ -67,7 +67,7 @@ const saving = (() => {
       listener();
     }
     if (
-      !button.isConnected &&
+      !pressed.isConnected &&
       (document.activeElement === null || document.activeElement === document.body)
     ) {
       part.focus({ preventScroll: true });
