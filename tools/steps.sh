@@ -107,12 +107,13 @@ run_steps() {
   # The caller's traps come back once the steps are over.
   local callers_traps
   callers_traps=$(trap -p INT TERM EXIT)
+  restore_traps() { trap - INT TERM EXIT && eval "$callers_traps"; }
   trap 'stop_steps; steps_table >&2; exit 130' INT
   trap 'stop_steps; steps_table >&2; exit 143' TERM
   trap 'stop_steps' EXIT
   local name running finished status strays
   while :; do
-    start_ready_steps || { stop_steps; trap - INT TERM EXIT && eval "$callers_traps"; return 2; }
+    start_ready_steps || { stop_steps; restore_traps; return 2; }
     running=()
     for name in "${step_names[@]}"; do
       [ "${step_state[$name]}" != running ] || running+=("${step_pid[$name]}")
@@ -137,11 +138,11 @@ run_steps() {
       stop_steps
       steps_table >&2
       echo "== step $name failed; the others were stopped" >&2
-      trap - INT TERM EXIT && eval "$callers_traps"
+      restore_traps
       return 1
     fi
   done
-  trap - INT TERM EXIT && eval "$callers_traps"
+  restore_traps
   strays=$(steps_marked)
   if [ -n "$strays" ]; then
     echo "== Left running by the steps, now stopped:"
