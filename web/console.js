@@ -27,6 +27,8 @@ const toolConsole = (() => {
   let state = "ended";
   let following = true; // the transcript is scrolled to its end
   let scrolledTo = 0; // where the console last scrolled itself
+  let frameAsked = false; // atNextFrame's work is waiting for the frame
+  let focusAsked = false; // a session's start asked for the answer field's focus
   const listeners = [];
 
   function setState(next) {
@@ -34,13 +36,36 @@ const toolConsole = (() => {
     for (const listener of listeners) {
       listener(state);
     }
-    // What the listeners changed around the console is laid out by now:
-    // its end goes back into view at once, not only at the next frame. Not
-    // while the tool works: it runs on to its next read or its end, which
-    // scroll, and a session's start would lay out a page still hidden.
+    // Not while the tool works: it runs on to its next read or its end,
+    // which scroll.
     if (following && next !== "working") {
-      toEnd();
+      atNextFrame();
     }
+  }
+
+  // The console's end back in view, and the focus a session's start asked
+  // for, at the next frame, before it is painted: the page is laid out once
+  // then, with all that changed around the console. Done at once, a
+  // session's start would lay out the whole page before the tool's first
+  // prompt is in it.
+  function atNextFrame() {
+    if (frameAsked) {
+      return;
+    }
+    frameAsked = true;
+    requestAnimationFrame(() => {
+      frameAsked = false;
+      if (following) {
+        toEnd();
+      }
+      if (focusAsked) {
+        focusAsked = false;
+        if (state !== "ended" && answerInWindow()) {
+          answer.focus({ preventScroll: true });
+          keepInView();
+        }
+      }
+    });
   }
 
   function toEnd() {
@@ -229,13 +254,19 @@ const toolConsole = (() => {
     onState(listener) {
       listeners.push(listener);
     },
-    // Gives the answer field the focus; `unlessHidden`: only where the
-    // window shows it already, so that nothing scrolls.
+    // Gives the answer field the focus; `unlessHidden`: at the next frame,
+    // with the console scrolled to its end, and only where the window shows
+    // the answer field then, so that nothing scrolls.
     focusAnswer(unlessHidden = false) {
-      if (state === "ended" || (unlessHidden && !answerInWindow())) {
+      if (state === "ended") {
         return;
       }
-      answer.focus({ preventScroll: unlessHidden });
+      if (unlessHidden) {
+        focusAsked = true;
+        atNextFrame();
+        return;
+      }
+      answer.focus();
       keepInView();
     },
   };

@@ -86,9 +86,7 @@
     }
     // Where the window shows the console beside the guided copy; elsewhere
     // the page opens at its top, and the answer field takes the focus once
-    // the person turns to the console. Asked before the tool prints, while
-    // the answer field stands at the console's top: the console scrolls to
-    // its end only once it is laid out.
+    // the person turns to the console.
     toolConsole.focusAnswer(true);
     tool.ccall("main", "number", [], [], { async: true }).then(() => toolConsole.end());
   }

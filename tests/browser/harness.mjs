@@ -8,7 +8,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { fixtureBytes } from './fixtures.mjs';
-import { CATCH_SAVES, DROP, IN_VIEW, OPENING, PAGE_STATE, TAKE_SAVED, sleep } from './in-page.mjs';
+import { CATCH_SAVES, DROP, IN_VIEW, OPENING, PAGE_STATE, PAINTED, TAKE_SAVED, sleep } from './in-page.mjs';
 
 export { fixtureBytes, sleep };
 
@@ -216,6 +216,14 @@ export async function waitFor(browser, test, what, timeoutMs = 20000) {
   }
 }
 
+/// The page's state once the next frame is painted: what the person sees
+/// once a change is on the screen, the focus the page gave before painting
+/// among it.
+export async function shownAfterPaint(browser) {
+  await browser.run(PAINTED);
+  return browser.run(PAGE_STATE);
+}
+
 /// A test of the page's state: the tool has printed more than `length`
 /// characters and waits at a prompt.
 export const atPrompt = (length) => (state) => state.output.length > length && /(\? |--> )$/.test(state.output);
@@ -225,8 +233,9 @@ export const atPrompt = (length) => (state) => state.output.length > length && /
 export async function openPage(browser, url) {
   const start = Date.now();
   await browser.goto(url);
-  const state = await waitFor(browser, atPrompt(0), 'the first prompt');
+  await waitFor(browser, atPrompt(0), 'the first prompt');
   console.log(`    the first prompt after ${Date.now() - start} ms`);
+  const state = await shownAfterPaint(browser);
   // Where the window shows the console beside the guided copy, the answer
   // field has the focus; elsewhere the page opens at its top.
   const opening = await browser.run(OPENING);

@@ -173,6 +173,18 @@ export const FOCUS = () => {
   return e.id || (e.type === 'radio' ? e.name + ':' + label : e.tagName);
 };
 
+/// Resolves once the next frame is painted: what the person sees then, the
+/// focus as the page gave it before painting among it. A message sent from
+/// a frame's callback arrives once that frame is painted.
+export const PAINTED = () =>
+  new Promise((resolve) => {
+    requestAnimationFrame(() => {
+      const channel = new MessageChannel();
+      channel.port1.onmessage = () => resolve(true);
+      channel.port2.postMessage(null);
+    });
+  });
+
 /// Puts the focus on the element with the id.
 export const FOCUS_ON = (id) => document.getElementById(id).focus();
 

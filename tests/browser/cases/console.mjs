@@ -16,6 +16,7 @@ import {
   openPage,
   options,
   savedFile,
+  shownAfterPaint,
   skip,
   sleep,
   soon,
@@ -60,7 +61,8 @@ export const cases = [
       checkText(state.output, linux.outputs[0], 'the first session prints what the Linux tool prints');
       check(state.focused === 'start-again', 'the focus moves to Start again', state.focused);
       await browser.enter();
-      state = await waitFor(browser, (s) => !s.ended && atPrompt(0)(s), 'the second session');
+      await waitFor(browser, (s) => !s.ended && atPrompt(0)(s), 'the second session');
+      state = await shownAfterPaint(browser);
       check(state.focused === 'answer', 'the answer field has the focus in the second session', state.focused);
       await typeAnswers(browser, [second.trim()]);
       state = await waitFor(browser, (s) => s.ended, 'the end of the second session');
