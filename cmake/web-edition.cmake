@@ -46,39 +46,40 @@ set_property(TARGET map-data-tool-page APPEND PROPERTY
   LINK_DEPENDS ${web_source}/console-streams.js)
 
 set(page_folder ${CMAKE_CURRENT_BINARY_DIR}/web)
-# The license goes beside index.html, whose footer links to it.
-set(page_sources ${web_source}/index.html ${web_source}/page.css ${PROJECT_SOURCE_DIR}/LICENSE)
-set(page_files map-data-tool-page.js map-data-tool-wasm.js page-rooms.js)
-set(page_outputs "")
-# The rooms' scripts, in the order they run, as one script: the page loads
-# three scripts where it loaded nine, each file a wait in some browsers.
+set(page_parts ${CMAKE_CURRENT_BINARY_DIR}/page-parts)
+file(MAKE_DIRECTORY ${page_folder} ${page_parts})
+# The rooms' scripts, in the order they run, as one script.
 set(page_rooms file-facts.js console.js folder.js saving.js guided.js drag.js page.js)
 list(TRANSFORM page_rooms PREPEND ${web_source}/)
-add_custom_command(OUTPUT ${page_folder}/page-rooms.js
+add_custom_command(OUTPUT ${page_parts}/page-rooms.js
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/join-scripts.py
-    ${page_folder}/page-rooms.js ${page_rooms}
+    ${page_parts}/page-rooms.js ${page_rooms}
   DEPENDS ${page_rooms} ${CMAKE_CURRENT_LIST_DIR}/join-scripts.py VERBATIM)
-list(APPEND page_outputs ${page_folder}/page-rooms.js)
-foreach(from IN LISTS page_sources)
-  get_filename_component(file ${from} NAME)
-  add_custom_command(OUTPUT ${page_folder}/${file}
-    COMMAND ${CMAKE_COMMAND} -E copy ${from} ${page_folder}/${file}
-    DEPENDS ${from} VERBATIM)
-  list(APPEND page_files ${file})
-  list(APPEND page_outputs ${page_folder}/${file})
-endforeach()
 # The WebAssembly goes into a script, so that the page hands it to the
 # module itself: opened from file:// there is nothing it could fetch, and the
 # page allows no connection anyway.
-add_custom_command(
-  OUTPUT ${page_folder}/map-data-tool-page.js ${page_folder}/map-data-tool-wasm.js
-  COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:map-data-tool-page>
-    ${page_folder}/map-data-tool-page.js
+add_custom_command(OUTPUT ${page_parts}/map-data-tool-wasm.js
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/embed-wasm.py
     $<TARGET_FILE_DIR:map-data-tool-page>/map-data-tool-page.wasm
-    ${page_folder}/map-data-tool-wasm.js
+    ${page_parts}/map-data-tool-wasm.js
   DEPENDS map-data-tool-page ${CMAKE_CURRENT_LIST_DIR}/embed-wasm.py VERBATIM)
-list(APPEND page_outputs ${page_folder}/map-data-tool-page.js ${page_folder}/map-data-tool-wasm.js)
+# The page is one file, its stylesheet and scripts in it (each file loaded
+# from file:// is a wait), and the LICENSE its footer links to.
+add_custom_command(OUTPUT ${page_folder}/index.html
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/inline-page.py
+    ${page_folder}/index.html ${web_source}/index.html
+    page.css=${web_source}/page.css
+    map-data-tool-wasm.js=${page_parts}/map-data-tool-wasm.js
+    map-data-tool-page.js=$<TARGET_FILE:map-data-tool-page>
+    page-rooms.js=${page_parts}/page-rooms.js
+  DEPENDS ${web_source}/index.html ${web_source}/page.css ${page_parts}/map-data-tool-wasm.js
+    map-data-tool-page ${page_parts}/page-rooms.js ${CMAKE_CURRENT_LIST_DIR}/inline-page.py
+  VERBATIM)
+add_custom_command(OUTPUT ${page_folder}/LICENSE
+  COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/LICENSE ${page_folder}/LICENSE
+  DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE VERBATIM)
+set(page_files index.html LICENSE)
+set(page_outputs ${page_folder}/index.html ${page_folder}/LICENSE)
 
 set(web_zip_name map-data-tool-${PROJECT_VERSION}-web)
 set(web_zip ${CMAKE_CURRENT_BINARY_DIR}/${web_zip_name}.zip)

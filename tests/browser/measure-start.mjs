@@ -6,7 +6,10 @@
 // decoded, when its compiling and instantiating began and ended, when the
 // scripts that set the page's globals ran, and when the prompt was painted.
 // A benchmark, not a test: it fails nothing. "first prompt" is when the
-// prompt is in the page, the work of the task that put it there done.
+// prompt is in the page, "first prompt painted" when the frame that shows
+// it is on the screen. Its floor beside the blank page: the page's own
+// HTML and style as a session shows them, without its scripts (no tool, no
+// prompt), painted.
 //
 // node measure-start.mjs --page FOLDER [--page FOLDER...] [--loads 12]
 //                        [--engines chromium,firefox,webkit]
@@ -49,6 +52,7 @@ const LOADS = Number(options.loads);
 // Runs in the page before its scripts: notes in window.startMarks, in ms
 // since the navigation began, the first time each step happens.
 function startProbe() {
+  if (window.startMarks) return; // run by the driver and by the copy's own script
   const marks = {};
   window.startMarks = marks;
   const mark = (name) => {
@@ -68,7 +72,14 @@ function startProbe() {
     }
   };
   new MutationObserver(prompted).observe(document, { subtree: true, childList: true, characterData: true });
-  document.addEventListener('DOMContentLoaded', () => mark('DOMContentLoaded'));
+  document.addEventListener('DOMContentLoaded', () => {
+    mark('DOMContentLoaded');
+    requestAnimationFrame(() => {
+      const channel = new MessageChannel();
+      channel.port1.onmessage = () => mark('first frame painted');
+      channel.port2.postMessage(null);
+    });
+  });
   window.addEventListener('load', () => mark('load'));
   for (const name of ['compile', 'instantiate']) {
     const original = WebAssembly[name];
@@ -112,7 +123,7 @@ function startProbe() {
 }
 
 // What the probe and the navigation saw, once the prompt is there (or the
-// blank page has loaded).
+// blank page has loaded, or the page without its scripts is painted).
 function collect() {
   const [navigation] = performance.getEntriesByType('navigation');
   const marks = { ...(window.startMarks || {}) };
@@ -127,31 +138,48 @@ function collect() {
   if (lastScript > 0) marks['last script loaded'] = lastScript;
   return marks;
 }
-const READY = (blank) =>
-  blank
-    ? `document.readyState === 'complete' && performance.getEntriesByType('navigation')[0].loadEventEnd > 0`
-    : `!!(window.startMarks && window.startMarks['first prompt painted'])`;
+const READY = {
+  blank:
+    `document.readyState === 'complete' && performance.getEntriesByType('navigation')[0].loadEventEnd > 0 && ` +
+    `!!(window.startMarks && window.startMarks['first frame painted'])`,
+  floor: `!!(window.startMarks && window.startMarks['first frame painted'])`,
+  page: `!!(window.startMarks && window.startMarks['first prompt painted'])`,
+};
 
 function blankFolder() {
   const folder = mkdtempSync(path.join(os.tmpdir(), 'map-data-tool-blank-'));
   writeFileSync(
-    path.join(folder, 'blank.html'),
+    path.join(folder, 'index.html'),
     '<!DOCTYPE html>\n<html lang="en">\n<head>\n<meta charset="utf-8">\n<title>Blank</title>\n</head>\n<body>\n</body>\n</html>\n',
   );
   return folder;
 }
 
 // A copy of the page's folder whose index.html runs the probe first.
-function probedCopy(page) {
+function probedCopy(page, html = readFileSync(path.join(page, 'index.html'), 'utf8')) {
   const folder = mkdtempSync(path.join(os.tmpdir(), 'map-data-tool-probed-'));
   for (const name of readdirSync(page)) copyFileSync(path.join(page, name), path.join(folder, name));
   writeFileSync(path.join(folder, 'start-probe.js'), `(${startProbe})();\n`);
-  const html = readFileSync(path.join(page, 'index.html'), 'utf8');
   writeFileSync(
     path.join(folder, 'index.html'),
     html.replace(/<meta charset="utf-8">\n/, '$&<script src="start-probe.js"></script>\n'),
   );
   return folder;
+}
+
+// The page's HTML and style as a session shows them, without its scripts.
+function withoutScripts(page) {
+  let html = readFileSync(path.join(page, 'index.html'), 'utf8').replace(/<script[^>]*>[\s\S]*?<\/script>\n?/g, '');
+  for (const [from, to] of [
+    [/(<section id="guided"[^>]*) hidden>/, '$1>'],
+    [/(<section id="folder-section"[^>]*) hidden>/, '$1>'],
+    [/<div id="tool" hidden>/, '<div id="tool">'],
+    [/<p id="no-scripts">/, '<p id="no-scripts" hidden>'],
+  ]) {
+    if (!from.test(html)) throw new Error(`${page}/index.html has changed: no ${from}`);
+    html = html.replace(from, to);
+  }
+  return html;
 }
 
 async function untilTrue(test) {
@@ -169,14 +197,14 @@ async function puppeteerLoads(engine, urls) {
       ? { browser: 'firefox', executablePath: '/usr/bin/firefox-esr', headless: true }
       : { executablePath: '/usr/bin/chromium', headless: true, args: asRoot ? ['--no-sandbox'] : [] },
   );
-  const load = async (url, blank) => {
+  const load = async (url, kind) => {
     const context = await browser.createBrowserContext();
     try {
       const tab = await context.newPage();
       await tab.setViewport({ width: 1280, height: 720 });
-      if (!blank) await tab.evaluateOnNewDocument(`(${startProbe})()`);
+      await tab.evaluateOnNewDocument(`(${startProbe})()`);
       await tab.goto(url, { waitUntil: 'load' });
-      await untilTrue(() => tab.evaluate(READY(blank)));
+      await untilTrue(() => tab.evaluate(READY[kind]));
       return await tab.evaluate(`(${collect})()`);
     } finally {
       await context.close();
@@ -209,7 +237,7 @@ async function webkitLoads(urls) {
     binary: '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser',
     args: ['--automation'],
   });
-  const once = async (url, blank, port) => {
+  const once = async (url, kind, port) => {
     let driver = null;
     for (let attempt = 0; driver === null; attempt++) {
       try {
@@ -222,20 +250,20 @@ async function webkitLoads(urls) {
     try {
       await driver.manage().window().setRect({ width: 1280, height: 720 });
       await driver.get(url);
-      await untilTrue(() => driver.executeScript(`return ${READY(blank)}`));
+      await untilTrue(() => driver.executeScript(`return ${READY[kind]}`));
       return await driver.executeScript(`return (${collect})()`);
     } finally {
       await driver.quit();
     }
   };
-  const load = async (url, blank) => {
+  const load = async (url, kind) => {
     for (let attempt = 0; ; attempt++) {
       const port = await freePort();
       const driverProcess = spawn('/usr/bin/WebKitWebDriver', [`--port=${port}`], { stdio: 'ignore' });
       let timer;
       try {
         return await Promise.race([
-          once(url, blank, port),
+          once(url, kind, port),
           new Promise((resolve, reject) => {
             timer = setTimeout(() => reject(new Error('WebKit did not answer in 60 s')), 60000);
           }),
@@ -252,13 +280,14 @@ async function webkitLoads(urls) {
   return alternate(load, urls);
 }
 
-// The loads, the blank page's and each page's taking turns.
+// The loads, the blank page's, each page's and its floor's taking turns.
 async function alternate(load, urls) {
-  const runs = { blank: [], pages: urls.pages.map(() => []) };
+  const runs = { blank: [], pages: urls.pages.map(() => []), floors: urls.pages.map(() => []) };
   for (let i = 0; i < LOADS; i++) {
-    runs.blank.push(await load(urls.blank, true));
-    for (const [k, url] of urls.pages.entries()) {
-      runs.pages[k].push(await load(url, false));
+    runs.blank.push(await load(urls.blank, 'blank'));
+    for (const [k, { page, floor }] of urls.pages.entries()) {
+      runs.pages[k].push(await load(page, 'page'));
+      runs.floors[k].push(await load(floor, 'floor'));
     }
   }
   return runs;
@@ -272,40 +301,54 @@ function median(values) {
 
 function report(engine, runs, pages) {
   const blankLoad = median(runs.blank.map((marks) => marks['load (navigation)']));
+  const blankPainted = median(runs.blank.map((marks) => marks['first frame painted']));
+  const row = (name, value) => `${name.padEnd(28)} ${value.toFixed(1).padStart(7)}`;
   console.log(`\n${engine}: medians of ${LOADS} cold loads from file://, ms since the navigation began`);
-  console.log(`  blank page loaded              ${blankLoad.toFixed(1).padStart(7)}`);
+  console.log(`  ${row('blank page loaded', blankLoad)}`);
+  console.log(`  ${row('blank page painted', blankPainted)}`);
   for (const [k, page] of runs.pages.entries()) {
     const names = new Set(page.flatMap((marks) => Object.keys(marks)));
     const rows = Array.from(names, (name) => {
       const values = page.map((marks) => marks[name]).filter((value) => value !== undefined);
       return [name, median(values), values.length];
     }).sort((a, b) => a[1] - b[1]);
-    const prompt = median(page.map((marks) => marks['first prompt']));
+    const at = (name) => median(page.map((marks) => marks[name]));
+    const floor = median(runs.floors[k].map((marks) => marks['first frame painted']));
     console.log(`  ${pages[k]}:`);
+    console.log(`    ${row('without its scripts: painted', floor)}`);
     for (const [name, value, count] of rows) {
       const seen = count < page.length ? ` (in ${count} loads)` : '';
-      console.log(`    ${name.padEnd(28)} ${value.toFixed(1).padStart(7)}${seen}`);
+      console.log(`    ${row(name, value)}${seen}`);
     }
-    console.log(`    first prompt after the blank page's load: ${(prompt - blankLoad).toFixed(1)} ms`);
+    const after = (ms) => (ms - blankLoad).toFixed(1);
+    console.log(`    first prompt after the blank page's load: ${after(at('first prompt'))} ms`);
+    console.log(
+      `    painted ${(at('first prompt painted') - blankPainted).toFixed(1)} ms after the blank page; ` +
+        `the page without its scripts ${(floor - blankPainted).toFixed(1)} ms after it`,
+    );
   }
 }
 
 const pages = options.page.map((folder) => path.resolve(folder));
 const blank = blankFolder();
-const probed = pages.map(probedCopy);
+// WebKit's copies run the probe from a script of their own; the blank
+// page's and the floor's hold no other.
+const probedBlank = probedCopy(blank);
+const probed = pages.map((page) => probedCopy(page));
+const floors = pages.map((page) => probedCopy(page, withoutScripts(page)));
 const home = mkdtempSync(path.join(os.tmpdir(), 'map-data-tool-measure-home-'));
 process.env.HOME = home;
+const url = (folder) => pathToFileURL(path.join(folder, 'index.html')).href;
 try {
   for (const engine of options.engines.split(',')) {
     const urls = {
-      blank: pathToFileURL(path.join(blank, 'blank.html')).href,
-      pages: (engine === 'webkit' ? probed : pages).map(
-        (folder) => pathToFileURL(path.join(folder, 'index.html')).href,
-      ),
+      blank: url(engine === 'webkit' ? probedBlank : blank),
+      pages: pages.map((page, k) => ({ page: url(engine === 'webkit' ? probed[k] : page), floor: url(floors[k]) })),
     };
     const runs = engine === 'webkit' ? await webkitLoads(urls) : await puppeteerLoads(engine, urls);
     report(engine, runs, options.page);
   }
 } finally {
-  for (const folder of [blank, ...probed, home]) rmSync(folder, { recursive: true, force: true });
+  for (const folder of [blank, probedBlank, ...probed, ...floors, home])
+    rmSync(folder, { recursive: true, force: true });
 }

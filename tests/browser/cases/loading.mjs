@@ -1,7 +1,8 @@
 // Loading and opening: from a server, only from the page's own folder and
-// nothing after the load; index.html alone; where the page opens.
+// nothing after the load; index.html alone; the page without its scripts;
+// where the page opens.
 
-import { copyFileSync, mkdtempSync, rmSync } from 'node:fs';
+import { copyFileSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
@@ -65,27 +66,43 @@ export const cases = [
   },
   {
     name: 'OpenedAlone',
-    title: 'index.html opened alone says what to do',
+    title: 'index.html opened alone, without its folder, runs the tool',
     run: async (browser) => {
       const folder = mkdtempSync(path.join(os.tmpdir(), 'map-data-tool-alone-'));
       try {
         copyFileSync(path.join(options.page, 'index.html'), path.join(folder, 'index.html'));
+        await openPage(browser, pathToFileURL(path.join(folder, 'index.html')).href);
+        const shown = await browser.run(ALONE);
+        check(shown.tool && shown.button && shown.message === '', 'the tool and the guided copy are shown');
+      } finally {
+        rmSync(folder, { recursive: true, force: true });
+      }
+    },
+  },
+  {
+    name: 'ScriptsNotStarted',
+    title: 'the page whose scripts do not run says what to do',
+    run: async (browser) => {
+      // Its policy refusing its scripts, the page is what a preview shows,
+      // which runs no script.
+      const folder = mkdtempSync(path.join(os.tmpdir(), 'map-data-tool-no-scripts-'));
+      try {
+        const page = readFileSync(path.join(options.page, 'index.html'), 'utf8');
+        const refused = page.replace(/script-src [^;]*/, "script-src 'none'");
+        check(refused !== page, "the page's policy names its scripts");
+        writeFileSync(path.join(folder, 'index.html'), refused);
         await browser.goto(pathToFileURL(path.join(folder, 'index.html')).href);
         await sleep(500);
         const shown = await browser.run(ALONE);
-        check(
-          shown.message.includes('Unzip the whole folder, then open index.html'),
-          'the message is shown',
-          shown.message,
-        );
+        check(shown.message.includes('Open index.html in a web browser'), 'the message is shown', shown.message);
         check(!shown.tool && !shown.button, 'no dead controls are shown');
         const text = await browser.run(SHOWN_TEXT);
         check(!text.includes('Drop the files'), 'no stray line of the drag sign', JSON.stringify(text));
       } finally {
         rmSync(folder, { recursive: true, force: true });
       }
-      // Its scripts and style sheet are missing, as they are meant to be here:
-      // that is no error of the page.
+      // The refused scripts are reported, as they are meant to be here: that
+      // is no error of the page.
       await browser.errors();
     },
   },
