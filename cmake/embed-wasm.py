@@ -9,9 +9,64 @@ than the few milliseconds the compiling takes."""
 import base64
 import sys
 
+# What the page answers (web/tool-run.js): a WebAssembly that asks for more
+# would not start.
+ANSWERED = {
+    ("wasi_snapshot_preview1", "fd_close"),
+    ("wasi_snapshot_preview1", "fd_read"),
+    ("wasi_snapshot_preview1", "fd_seek"),
+    ("wasi_snapshot_preview1", "fd_write"),
+    ("wasi_snapshot_preview1", "proc_exit"),
+    ("page", "open"),
+}
+
+
+def imports(module):
+    """The (module, name) of each import of a WebAssembly module."""
+    at = 8  # past the magic number and the version
+
+    def number():
+        nonlocal at
+        value = shift = 0
+        while True:
+            byte = module[at]
+            at += 1
+            value |= (byte & 0x7F) << shift
+            shift += 7
+            if byte < 0x80:
+                return value
+
+    def name():
+        nonlocal at
+        length = number()
+        at += length
+        return module[at - length:at].decode("utf-8")
+
+    while at < len(module):
+        section = module[at]
+        at += 1
+        end = number() + at
+        if section == 2:
+            found = []
+            for _ in range(number()):
+                found.append((name(), name()))
+                kind = module[at]
+                at += 1
+                if kind != 0:
+                    sys.exit(f"{wasm_path} imports {found[-1]}, which is no function")
+                number()  # its type
+            return found
+        at = end
+    return []
+
+
 wasm_path, script_path = sys.argv[1:]
 with open(wasm_path, "rb") as wasm:
-    text = base64.b64encode(wasm.read()).decode("ascii")
+    module = wasm.read()
+unanswered = sorted(set(imports(module)) - ANSWERED)
+if unanswered:
+    sys.exit(f"{wasm_path} calls {unanswered}, which web/tool-run.js does not answer")
+text = base64.b64encode(module).decode("ascii")
 with open(script_path, "w", encoding="ascii", newline="\n") as script:
     script.write(
         '"use strict";\n'

@@ -1,7 +1,7 @@
 "use strict";
 // The tool's console: its transcript, the answer field, what was typed and
 // not yet read, and the one account of where the tool is. The tool's output
-// and its reads come in here (web/console-streams.js); every other part of
+// and its reads come in here (web/tool-run.js); every other part of
 // the page learns where the tool is from the listeners given to onState.
 //
 // The tool is "working" while it runs, "waiting" while it waits for an
@@ -221,8 +221,8 @@ const toolConsole = (() => {
   });
 
   return {
-    // The hooks a new run of the tool is made with.
-    streams: { consoleOutput, consoleInput },
+    // The standard output and input a run of the tool is given.
+    streams: { output: consoleOutput, input: consoleInput },
     begin() {
       decoder = new TextDecoder();
       output = "";

@@ -1,16 +1,15 @@
 "use strict";
 // The tool's folder: each file by its own name, with the name it has in the
-// tool's in-memory folder and hashes of its bytes as added, as last saved
-// and as they are now. The bytes themselves are only in the tool's folder.
-// It lists the files with their sizes and tells what could not be added.
+// tool's folder, its bytes, and hashes of them as added, as last saved and
+// as they are now. It lists the files with their sizes and tells what could
+// not be added.
 //
-// It learns which files the tool wrote from the writes themselves (the
-// module tells written() each one).
+// It learns which files the tool wrote from the writes themselves (the run
+// tells written() each one).
 
 /* global fileFacts */
 /* exported folder */
 const folder = (() => {
-  const FOLDER = "/folder";
   // The two files are a few MB; the page refuses a file above this, before
   // it is read, as the browsers' downloads do not all save a bigger one.
   const SIZE_LIMIT = 256 * 1024 * 1024;
@@ -22,24 +21,16 @@ const folder = (() => {
   const empty = byId("folder-empty");
   const problems = byId("file-problems");
 
+  // Each file's bytes are the first `size` of its content's `bytes`, which
+  // the tool's writes may replace by a bigger array.
   const files = new Map();
   const adds = new Map(); // how often a file of each name was added
-  let fs = null;
-  let ready = null; // resolves once the session's file system exists
-  let started = null;
-  let carried = new Map(); // each file's bytes between two sessions
-  const writtenPaths = new Set(); // where the tool wrote since the last look
+  const writtenNames = new Set(); // names in the folder the tool wrote since the last look
 
-  const at = (own) => FOLDER + "/" + files.get(own).folderName;
-
-  // The bytes of the file at `path`, without a copy: FS.readFile would copy
-  // them, and a file may have 256 MiB. Written for emscripten 3.1.6, whose
-  // in-memory file system keeps a file's bytes as the first `usedBytes` of
-  // its node's `contents`; configure refuses another emscripten.
-  function bytesAt(path) {
-    const node = fs.lookupPath(path).node;
-    return node.contents ? node.contents.subarray(0, node.usedBytes) : new Uint8Array(0);
-  }
+  const bytesOf = (own) => {
+    const content = files.get(own).content;
+    return content.bytes.subarray(0, content.size);
+  };
 
   function taken(name, own) {
     for (const [other, file] of files) {
@@ -68,7 +59,7 @@ const folder = (() => {
       }
       const sizeCell = document.createElement("td");
       sizeCell.className = "size";
-      sizeCell.textContent = fileFacts.sizeText(fs.stat(at(own)).size);
+      sizeCell.textContent = fileFacts.sizeText(file.content.size);
       row.append(nameCell, sizeCell);
       rows.push([file.folderName, row]);
     }
@@ -109,7 +100,6 @@ const folder = (() => {
           "in it; otherwise check that the file is still there and that you may read it.",
       );
     }
-    await ready;
     const hash = fileFacts.hashOf(bytes);
     const known = files.get(file.name);
     if (known && hash !== known.now) {
@@ -129,33 +119,23 @@ const folder = (() => {
     const folderName = known
       ? known.folderName
       : fileFacts.folderNameFor(file.name, (name) => taken(name, file.name));
-    files.set(file.name, { folderName, added: hash, saved: null, now: hash, writes: 0 });
+    // A file the tool has open keeps the content it opened.
+    const content = { bytes, size: bytes.length };
+    files.set(file.name, { folderName, content, added: hash, saved: null, now: hash, writes: 0 });
     adds.set(file.name, (adds.get(file.name) || 0) + 1);
-    // The folder owns these bytes: no second copy of them is kept.
-    fs.writeFile(at(file.name), bytes, { canOwn: true });
     return "";
   }
 
   return {
-    // A new session's file system, holding the carried files' bytes.
-    begin(toolFs) {
-      ready = new Promise((resolve) => {
-        started = resolve;
-      });
-      fs = toolFs;
-      fs.mkdir(FOLDER);
-      for (const own of files.keys()) {
-        fs.writeFile(at(own), carried.get(own), { canOwn: true });
+    // What the tool's run opens and writes: the content of the file named
+    // `name` in the tool's folder, or null.
+    named(name) {
+      for (const file of files.values()) {
+        if (file.folderName === name) {
+          return file.content;
+        }
       }
-      writtenPaths.clear();
-      carried = new Map();
-      fs.chdir(FOLDER);
-      started();
-      render();
-    },
-    // Takes every file's bytes out of the session that ends, for the next.
-    carry() {
-      carried = new Map(Array.from(files.keys(), (own) => [own, bytesAt(at(own))]));
+      return null;
     },
     // Adds each file in turn and lists it at once; a file that cannot be
     // added is told and the others still come. Gives for each what stopped
@@ -169,25 +149,22 @@ const folder = (() => {
       }
       return results;
     },
-    // The tool wrote to the file at `path` (an absolute path in its file
-    // system), told by the module at each write.
-    written(path) {
-      writtenPaths.add(path);
+    // The tool wrote to the file named `name` in its folder, told by the
+    // run at each write.
+    written(name) {
+      writtenNames.add(name);
     },
     // Hashes again each file the tool wrote since the last look and lists
     // every size anew.
     lookAtWrites() {
-      if (fs === null) {
-        return;
-      }
       for (const own of files.keys()) {
         const file = files.get(own);
-        if (writtenPaths.has(at(own))) {
-          file.now = fileFacts.hashOf(bytesAt(at(own)));
+        if (writtenNames.has(file.folderName)) {
+          file.now = fileFacts.hashOf(bytesOf(own));
           file.writes++;
         }
       }
-      writtenPaths.clear();
+      writtenNames.clear();
       render();
     },
     has: (own) => own !== null && files.has(own),
@@ -205,9 +182,9 @@ const folder = (() => {
     // The bytes under `own` as they are now: another after a write that
     // changed them, and after the file is replaced by one added.
     version: (own) => `${adds.get(own)}:${files.get(own).now}`,
-    size: (own) => fs.stat(at(own)).size,
+    size: (own) => files.get(own).content.size,
     writes: (own) => files.get(own).writes,
-    bytes: (own) => bytesAt(at(own)),
+    bytes: bytesOf,
     // The files whose bytes differ from those added, by their own names.
     changed: () =>
       Array.from(files.keys())

@@ -6,8 +6,7 @@
 // guided copy and the save area in that order. The parts call each other's
 // faces only; none reads or sets another's state. web/README.md draws it.
 
-/* global createMapDataTool, mapDataToolWasm, dragAndDrop, folder, guidedCopy, saving,
-   toolConsole */
+/* global mapDataToolWasm, dragAndDrop, folder, guidedCopy, saving, toolConsole, toolRun */
 (() => {
   const byId = (id) => document.getElementById(id);
   const sessionEnd = byId("session-end");
@@ -61,25 +60,11 @@
   dragAndDrop.markable(guidedCopy.boxes());
   dragAndDrop.onDrop((entries, target) => addFiles(entries, guidedCopy.slotAt(target)));
 
-  // Each session's module from the one compiled while the page loaded
-  // (map-data-tool-wasm.js), through emscripten's Module.instantiateWasm,
-  // at once: the tool's WebAssembly is small.
-  function instantiateWasm(imports, receive) {
-    receive(new WebAssembly.Instance(mapDataToolWasm, imports), mapDataToolWasm);
-    return {};
-  }
-
-  // A fresh run of the tool on the folder as it is, which takes over each
-  // file's bytes without a copy.
-  async function startSession() {
+  // A fresh run of the tool on the folder as it is, from the WebAssembly
+  // compiled while the page loaded (map-data-tool-wasm.js).
+  function startSession() {
     toolConsole.begin();
     sessionEnd.hidden = true;
-    const tool = await createMapDataTool({
-      instantiateWasm,
-      ...toolConsole.streams,
-      fileWritten: (path) => folder.written(path),
-    });
-    folder.begin(tool.FS);
     byId("no-scripts").hidden = true;
     for (const id of ["guided", "folder-section", "tool"]) {
       byId(id).hidden = false;
@@ -88,12 +73,11 @@
     // the page opens at its top, and the answer field takes the focus once
     // the person turns to the console.
     toolConsole.focusAnswer(true);
-    tool.ccall("main", "number", [], [], { async: true }).then(() => toolConsole.end());
+    toolRun
+      .start(mapDataToolWasm, { ...toolConsole.streams, files: folder })
+      .then(() => toolConsole.end());
   }
 
-  byId("start-again").addEventListener("click", () => {
-    folder.carry();
-    startSession();
-  });
+  byId("start-again").addEventListener("click", startSession);
   startSession();
 })();

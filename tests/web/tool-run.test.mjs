@@ -1,0 +1,91 @@
+// The page's run of the tool without a page: the WebAssembly the page holds,
+// run by web/tool-run.js on a folder of fixtures, against the Linux tool
+// run in a folder of the same files. What it prints, its exit status and
+// the files it leaves are the Linux tool's, byte for byte.
+//
+// MAP_DATA_TOOL_PAGE=build-web/web MAP_DATA_TOOL_LINUX=build-web-tests/map-data-tool \
+//   node --test tests/web/tool-run.test.mjs
+
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import test from 'node:test';
+import vm from 'node:vm';
+import { fixtureBytes } from '../browser/fixtures.mjs';
+
+const page = process.env.MAP_DATA_TOOL_PAGE;
+const linuxTool = process.env.MAP_DATA_TOOL_LINUX;
+const html = readFileSync(path.join(page, 'index.html'), 'utf8');
+const wasm = new WebAssembly.Module(Buffer.from(html.match(/atob\("([A-Za-z0-9+/=]+)"\)/)[1], 'base64'));
+const source = new URL('../../web/tool-run.js', import.meta.url);
+const context = vm.createContext({ TextDecoder, console });
+vm.runInContext(readFileSync(source, 'utf8'), context, { filename: source.pathname });
+const toolRun = vm.runInContext('toolRun', context);
+
+const GAME = { name: 'game.exe', size: 700000, seed: 11 };
+const DATA = { name: 'data.bin', size: 1400000, seed: 12 };
+const SHORT = { name: 'short.bin', size: 1000, seed: 13 };
+
+// The page's run: `input` given as the console gives a typed line, all of
+// it at the tool's first read, or one line a read, each once it waits.
+async function pageRun(files, input, lineByLine) {
+  const folder = new Map(files.map((f) => [f.name, { bytes: fixtureBytes(f.size, f.seed), size: f.size }]));
+  const written = new Set();
+  let rest = Buffer.from(input);
+  let output = '';
+  const decoder = new TextDecoder();
+  const status = await toolRun.start(wasm, {
+    output: (bytes) => {
+      output += decoder.decode(bytes, { stream: true });
+    },
+    input: (room, give) => {
+      const end = lineByLine ? rest.indexOf('\n') + 1 : rest.length;
+      const line = new Uint8Array(rest.subarray(0, Math.min(end, room)));
+      rest = rest.subarray(line.length);
+      if (lineByLine) setTimeout(() => give(line), 1);
+      else give(line);
+    },
+    files: { named: (name) => folder.get(name) || null, written: (name) => written.add(name) },
+  });
+  const after = {};
+  for (const [name, file] of folder) after[name] = Buffer.from(file.bytes.subarray(0, file.size));
+  return { output, status, after, written: [...written].sort() };
+}
+
+function linuxRun(files, input) {
+  const folder = mkdtempSync(path.join(os.tmpdir(), 'map-data-tool-run-'));
+  try {
+    for (const f of files) writeFileSync(path.join(folder, f.name), fixtureBytes(f.size, f.seed));
+    const run = spawnSync(path.resolve(linuxTool), [], { cwd: folder, input });
+    const after = {};
+    for (const f of files) after[f.name] = readFileSync(path.join(folder, f.name));
+    return { output: run.stdout.toString('utf8'), status: run.status, after };
+  } finally {
+    rmSync(folder, { recursive: true, force: true });
+  }
+}
+
+const CASES = [
+  ['PC to Mac typed ahead in one line', [GAME, DATA], '1 game.exe data.bin 1 3\n', false, ['data.bin']],
+  ['Mac to PC a line a read', [GAME, DATA], '2\ngame.exe\ndata.bin\n2\n3\n', true, ['game.exe']],
+  ['a name the folder does not hold', [GAME, DATA], '1 nothing.exe data.bin 1\n3\n', false, []],
+  ['the folder itself as the file read', [GAME, DATA], '1 . data.bin 1\n3\n', false, []],
+  ['the folder itself as the file written', [GAME, DATA], '1 game.exe . 1\n3\n', false, []],
+  ['a path to a file in the folder', [GAME, DATA], '1 ./game.exe data.bin 2 3\n', false, ['data.bin']],
+  ['a Mac file too short for the table', [GAME, SHORT], '1 game.exe short.bin 1\n3\n', false, null],
+];
+
+for (const [name, files, input, lineByLine, written] of CASES) {
+  test(name, { timeout: 20000 }, async () => {
+    const linux = linuxRun(files, input);
+    const run = await pageRun(files, input, lineByLine);
+    assert.equal(run.output, linux.output, 'it prints what the Linux tool prints');
+    assert.equal(run.status, linux.status, 'its exit status is the Linux tool’s');
+    for (const f of files) {
+      assert.ok(run.after[f.name].equals(linux.after[f.name]), `${f.name} holds the bytes the Linux tool leaves`);
+    }
+    if (written !== null) assert.deepEqual(run.written, written, 'the files it wrote are told');
+  });
+}
