@@ -71,7 +71,13 @@ with open(script_path, "w", encoding="ascii", newline="\n") as script:
     script.write(
         '"use strict";\n'
         "var mapDataToolWasm = (() => {\n"
-        '  const text = atob("' + text + '");\n'
+        '  const base64 = "' + text + '";\n'
+        "  // Decoded in one call where the browser can: a loop over the text of\n"
+        "  // atob takes a few milliseconds more.\n"
+        "  if (Uint8Array.fromBase64) {\n"
+        "    return new WebAssembly.Module(Uint8Array.fromBase64(base64));\n"
+        "  }\n"
+        "  const text = atob(base64);\n"
         "  const bytes = new Uint8Array(text.length);\n"
         "  for (let i = 0; i < text.length; i++) {\n"
         "    bytes[i] = text.charCodeAt(i);\n"

@@ -108,6 +108,15 @@ function startProbe() {
     mark('base64 decoded (atob)');
     return bytes;
   };
+  const fromBase64 = Uint8Array.fromBase64;
+  if (fromBase64) {
+    Uint8Array.fromBase64 = function (...args) {
+      mark('base64 decoding begun');
+      const bytes = fromBase64.apply(this, args);
+      mark('base64 decoded (fromBase64)');
+      return bytes;
+    };
+  }
   // The scripts' globals, as each script that sets one runs.
   for (const name of ['mapDataToolWasm', 'createMapDataTool']) {
     let value;
