@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""Joins the page's scripts, in the order given, into one script, so that
-the page loads one file for them where it would load each: every file
-begins with "use strict", and so does the whole, the first file's.
+"""Joins the page's scripts, in the order given, into one script, which
+the page holds as one element where it would hold each: every file begins
+with "use strict", and so does the whole, the first file's.
 
 Usage: join-scripts.py OUTPUT SCRIPT..."""
 import os

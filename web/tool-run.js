@@ -10,7 +10,9 @@
 
 /* exported toolRun */
 const toolRun = (() => {
-  // The C library's numbers of the errors the page gives.
+  // The C library's numbers of the errors the page gives, and of the open
+  // flags it reads.
+  const EACCES = 2;
   const EBADF = 8;
   const EINVAL = 28;
   const EISDIR = 31;
@@ -18,6 +20,7 @@ const toolRun = (() => {
   const ESPIPE = 70;
   const O_ACCMODE = 3;
   const O_RDONLY = 0;
+  const O_CREAT = 0o100;
   const O_TRUNC = 0o1000;
   const O_APPEND = 0o2000;
   const ASYNCIFY_UNWINDING = 1;
@@ -72,6 +75,11 @@ const toolRun = (() => {
         if (path === "") {
           return -ENOENT;
         }
+        // The tool opens its files as they are ("rb", "r+b"): making one,
+        // emptying one or adding to its end is not done here.
+        if (flags & (O_CREAT | O_TRUNC | O_APPEND)) {
+          return -EACCES;
+        }
         // The root and the folder open as folders do: to be read, which
         // then fails.
         if (parts.length < 2) {
@@ -81,30 +89,16 @@ const toolRun = (() => {
           open.set(nextFd, { folder: true });
           return nextFd++;
         }
-        // The tool opens only files that are there: nothing here makes one.
         const file = parts.length === 2 && parts[0] === "folder" ? files.named(parts[1]) : null;
         if (file === null) {
           return -ENOENT;
         }
-        if (flags & O_TRUNC && writable) {
-          files.written(parts[1]);
-          file.size = 0;
-        }
-        open.set(nextFd, {
-          name: parts[1],
-          file,
-          position: 0,
-          writable,
-          append: !!(flags & O_APPEND),
-        });
+        open.set(nextFd, { name: parts[1], file, position: 0, writable });
         return nextFd++;
       }
 
       function writeTo(entry, from, length) {
         const file = entry.file;
-        if (entry.append) {
-          entry.position = file.size;
-        }
         const end = entry.position + length;
         if (end > file.bytes.length) {
           const grown = new Uint8Array(

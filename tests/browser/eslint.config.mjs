@@ -19,28 +19,8 @@ export default [
   // load modules), each naming what it takes from the others.
   {
     files: ['web/*.js'],
-    ignores: ['web/console-streams.js'],
     languageOptions: { sourceType: 'script', globals: globals.browser },
     rules: { ...strict, strict: ['error', 'global'] },
-  },
-  // The console's streams, a library emscripten links into the tool's
-  // module: it speaks emscripten's own names.
-  {
-    files: ['web/console-streams.js'],
-    languageOptions: {
-      sourceType: 'script',
-      globals: {
-        mergeInto: 'readonly',
-        LibraryManager: 'readonly',
-        HEAP8: 'readonly',
-        HEAPU8: 'readonly',
-        HEAPU32: 'readonly',
-        FS: 'readonly',
-        Asyncify: 'readonly',
-        Module: 'readonly',
-        openFile: 'readonly',
-      },
-    },
   },
   {
     files: ['tests/**/*.mjs'],
