@@ -53,8 +53,8 @@ add_custom_command(OUTPUT ${page_parts}/page-rooms.js
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/join-scripts.py
     ${page_parts}/page-rooms.js ${page_rooms}
   DEPENDS ${page_rooms} ${CMAKE_CURRENT_LIST_DIR}/join-scripts.py VERBATIM)
-# The WebAssembly goes into a script, so that the page hands it to the
-# module itself: opened from file:// there is nothing it could fetch, and the
+# The WebAssembly goes into a script, so that the page compiles it
+# itself: opened from file:// there is nothing it could fetch, and the
 # page allows no connection anyway.
 add_custom_command(OUTPUT ${page_parts}/map-data-tool-wasm.js
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/embed-wasm.py

@@ -62,6 +62,7 @@ const toolRun = (() => {
 
       const bytes = () => new Uint8Array(exports.memory.buffer);
       const words = () => new Uint32Array(exports.memory.buffer);
+      const lengthOf = (parts) => parts.reduce((sum, part) => sum + part.length, 0);
       const buffers = (iov, count) =>
         Array.from({ length: count }, (_, i) => ({
           at: words()[(iov >> 2) + i * 2],
@@ -116,7 +117,7 @@ const toolRun = (() => {
         const parts = buffers(iov, count);
         let total = 0;
         if (fd === 1 || fd === 2) {
-          const joined = new Uint8Array(parts.reduce((sum, part) => sum + part.length, 0));
+          const joined = new Uint8Array(lengthOf(parts));
           for (const part of parts) {
             joined.set(bytes().subarray(part.at, part.at + part.length), total);
             total += part.length;
@@ -168,24 +169,21 @@ const toolRun = (() => {
         }
         let waiting = false;
         let given = false;
-        input(
-          parts.reduce((sum, part) => sum + part.length, 0),
-          (line) => {
-            let total = 0;
-            for (const part of parts) {
-              const length = Math.min(part.length, line.length - total);
-              bytes().set(line.subarray(total, total + length), part.at);
-              total += length;
-            }
-            words()[readAt >> 2] = total;
-            given = true;
-            if (waiting) {
-              windingBack = true;
-              exports.asyncify_start_rewind(waitData);
-              run();
-            }
-          },
-        );
+        input(lengthOf(parts), (line) => {
+          let total = 0;
+          for (const part of parts) {
+            const length = Math.min(part.length, line.length - total);
+            bytes().set(line.subarray(total, total + length), part.at);
+            total += length;
+          }
+          words()[readAt >> 2] = total;
+          given = true;
+          if (waiting) {
+            windingBack = true;
+            exports.asyncify_start_rewind(waitData);
+            run();
+          }
+        });
         if (!given) {
           waiting = true;
           words()[waitData >> 2] = waitData + 8;

@@ -28,14 +28,16 @@ export const BIG_GAME = { name: 'big-game.exe', size: 64 * 1024 * 1024, seed: 13
 // The tool's notice of a failed copy, after which it exits 1.
 const FAILURE_NOTICE = "I'm sorry things didn't work out.";
 
-/// What the Linux tool prints and leaves in its folder for `files`, run
-/// once per session in `sessions` (each the whole input of one run).
+/// What the Linux tool prints, its exit statuses and what it leaves in its
+/// folder for `files`, run once per session in `sessions` (each the whole
+/// input of one run).
 export function linuxRun(files, sessions) {
   const folder = mkdtempSync(path.join(os.tmpdir(), 'map-data-tool-web-'));
   try {
     for (const file of files) {
       writeFileSync(path.join(folder, file.name), fixtureBytes(file.size, file.seed));
     }
+    const statuses = [];
     const outputs = sessions.map((input) => {
       const run = spawnSync(path.resolve(options['linux-tool']), [], { cwd: folder, input });
       const output = run.stdout.toString('utf8');
@@ -43,13 +45,14 @@ export function linuxRun(files, sessions) {
       if (run.status !== status) {
         throw new Error(`the Linux tool exited with ${run.status} where it should exit ${status}`);
       }
+      statuses.push(status);
       return output;
     });
     const after = {};
     for (const file of files) {
       after[file.name] = readFileSync(path.join(folder, file.name));
     }
-    return { outputs, after };
+    return { outputs, statuses, after };
   } finally {
     rmSync(folder, { recursive: true, force: true });
   }

@@ -4,7 +4,7 @@
 // session each), the page's loads alternating with the blank page's. Beside
 // the prompt it prints where the time went: when the WebAssembly's text was
 // decoded, when its compiling and instantiating began and ended, when the
-// scripts that set the page's globals ran, and when the prompt was painted.
+// head script had set its global, and when the prompt was painted.
 // A benchmark, not a test: it fails nothing. "first prompt" is when the
 // prompt is in the page, "first prompt painted" when the frame that shows
 // it is on the screen. Its floor beside the blank page: the page's own
@@ -58,27 +58,25 @@ function startProbe() {
   const mark = (name) => {
     if (!(name in marks)) marks[name] = performance.now();
   };
+  // A message sent from a frame's callback arrives once that frame is
+  // painted.
+  const markPainted = (name) =>
+    requestAnimationFrame(() => {
+      const channel = new MessageChannel();
+      channel.port1.onmessage = () => mark(name);
+      channel.port2.postMessage(null);
+    });
   const prompted = () => {
     const transcript = document.getElementById('transcript');
     if (transcript && !('first prompt' in marks) && /(\? |--> )$/.test(transcript.textContent)) {
       mark('first prompt');
-      // A message sent from a frame's callback arrives once that frame is
-      // painted.
-      requestAnimationFrame(() => {
-        const channel = new MessageChannel();
-        channel.port1.onmessage = () => mark('first prompt painted');
-        channel.port2.postMessage(null);
-      });
+      markPainted('first prompt painted');
     }
   };
   new MutationObserver(prompted).observe(document, { subtree: true, childList: true, characterData: true });
   document.addEventListener('DOMContentLoaded', () => {
     mark('DOMContentLoaded');
-    requestAnimationFrame(() => {
-      const channel = new MessageChannel();
-      channel.port1.onmessage = () => mark('first frame painted');
-      channel.port2.postMessage(null);
-    });
+    markPainted('first frame painted');
   });
   window.addEventListener('load', () => mark('load'));
   for (const name of ['compile', 'instantiate']) {
@@ -117,18 +115,17 @@ function startProbe() {
       return bytes;
     };
   }
-  // The scripts' globals, as each script that sets one runs.
-  for (const name of ['mapDataToolWasm', 'createMapDataTool']) {
-    let value;
-    Object.defineProperty(window, name, {
-      configurable: true,
-      get: () => value,
-      set: (next) => {
-        mark(`${name} set`);
-        value = next;
-      },
-    });
-  }
+  // The head script's global, as it is set (the rooms' are constants,
+  // which are no properties of the window).
+  let compiled;
+  Object.defineProperty(window, 'mapDataToolWasm', {
+    configurable: true,
+    get: () => compiled,
+    set: (next) => {
+      mark('mapDataToolWasm set');
+      compiled = next;
+    },
+  });
 }
 
 // What the probe and the navigation saw, once the prompt is there (or the

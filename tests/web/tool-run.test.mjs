@@ -7,16 +7,14 @@
 //   node --test tests/web/tool-run.test.mjs
 
 import assert from 'node:assert/strict';
-import { spawnSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
-import os from 'node:os';
+import { readFileSync } from 'node:fs';
 import path from 'node:path';
 import test from 'node:test';
 import vm from 'node:vm';
-import { fixtureBytes } from '../browser/fixtures.mjs';
+import { DATA, GAME, fixtureBytes, linuxRun, options } from '../browser/harness.mjs';
 
 const page = process.env.MAP_DATA_TOOL_PAGE;
-const linuxTool = process.env.MAP_DATA_TOOL_LINUX;
+options['linux-tool'] = process.env.MAP_DATA_TOOL_LINUX;
 const html = readFileSync(path.join(page, 'index.html'), 'utf8');
 const wasm = new WebAssembly.Module(Buffer.from(html.match(/const base64 = "([A-Za-z0-9+/=]+)"/)[1], 'base64'));
 const source = new URL('../../web/tool-run.js', import.meta.url);
@@ -24,8 +22,6 @@ const context = vm.createContext({ TextDecoder, console });
 vm.runInContext(readFileSync(source, 'utf8'), context, { filename: source.pathname });
 const toolRun = vm.runInContext('toolRun', context);
 
-const GAME = { name: 'game.exe', size: 700000, seed: 11 };
-const DATA = { name: 'data.bin', size: 1400000, seed: 12 };
 const SHORT = { name: 'short.bin', size: 1000, seed: 13 };
 
 // The page's run: `input` given as the console gives a typed line, all of
@@ -54,19 +50,6 @@ async function pageRun(files, input, lineByLine) {
   return { output, status, after, written: [...written].sort() };
 }
 
-function linuxRun(files, input) {
-  const folder = mkdtempSync(path.join(os.tmpdir(), 'map-data-tool-run-'));
-  try {
-    for (const f of files) writeFileSync(path.join(folder, f.name), fixtureBytes(f.size, f.seed));
-    const run = spawnSync(path.resolve(linuxTool), [], { cwd: folder, input });
-    const after = {};
-    for (const f of files) after[f.name] = readFileSync(path.join(folder, f.name));
-    return { output: run.stdout.toString('utf8'), status: run.status, after };
-  } finally {
-    rmSync(folder, { recursive: true, force: true });
-  }
-}
-
 const CASES = [
   ['PC to Mac typed ahead in one line', [GAME, DATA], '1 game.exe data.bin 1 3\n', false, ['data.bin']],
   ['Mac to PC a line a read', [GAME, DATA], '2\ngame.exe\ndata.bin\n2\n3\n', true, ['game.exe']],
@@ -79,10 +62,10 @@ const CASES = [
 
 for (const [name, files, input, lineByLine, written] of CASES) {
   test(name, { timeout: 20000 }, async () => {
-    const linux = linuxRun(files, input);
+    const linux = linuxRun(files, [input]);
     const run = await pageRun(files, input, lineByLine);
-    assert.equal(run.output, linux.output, 'it prints what the Linux tool prints');
-    assert.equal(run.status, linux.status, 'its exit status is the Linux tool’s');
+    assert.equal(run.output, linux.outputs[0], 'it prints what the Linux tool prints');
+    assert.equal(run.status, linux.statuses[0], 'its exit status is the Linux tool’s');
     for (const f of files) {
       assert.ok(run.after[f.name].equals(linux.after[f.name]), `${f.name} holds the bytes the Linux tool leaves`);
     }
