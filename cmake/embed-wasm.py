@@ -9,16 +9,11 @@ than the few milliseconds the compiling takes."""
 import base64
 import sys
 
-# What the page answers (web/tool-run.js): a WebAssembly that asks for more
-# would not start.
-ANSWERED = {
-    ("wasi_snapshot_preview1", "fd_close"),
-    ("wasi_snapshot_preview1", "fd_read"),
-    ("wasi_snapshot_preview1", "fd_seek"),
-    ("wasi_snapshot_preview1", "fd_write"),
-    ("wasi_snapshot_preview1", "proc_exit"),
-    ("page", "open"),
-}
+# The calls the page answers (web/tool-run.js): a WebAssembly that asks
+# for more would not start.
+ANSWERED = {("wasi_snapshot_preview1", name) for name in (
+    "fd_close", "fd_fdstat_get", "fd_fdstat_set_flags", "fd_prestat_dir_name",
+    "fd_prestat_get", "fd_read", "fd_seek", "fd_write", "path_open", "proc_exit")}
 
 
 def imports(module):

@@ -16,7 +16,8 @@
 
 namespace {
 
-enum Platforms { EVERY_PLATFORM, POSIX_ONLY, WINDOWS_ONLY };
+// POSIX_DEVICES: a POSIX system's devices, which the page's folder lacks.
+enum Platforms { EVERY_PLATFORM, POSIX_ONLY, WINDOWS_ONLY, POSIX_DEVICES };
 
 struct DialogueCase {
     const char *name;
@@ -71,6 +72,11 @@ const DialogueCase CASES[] = {
      START + THANKS + NAMES + MAC_OPEN_FAILED + NOTICE + END, 1, NOTHING_COPIED},
     {"BothFilesMissing", "2 nothing.exe nothing.bin 3\n",
      START + THANKS + NAMES + PC_OPEN_FAILED + NOTICE + END, 1, NOTHING_COPIED},
+    // A file is no folder: a name that goes on past it names nothing.
+    {"PcNameWithATrailingSlash", "1 game.exe/ data.bin 3\n",
+     START + THANKS + NAMES + PC_OPEN_FAILED + NOTICE + END, 1, NOTHING_COPIED, POSIX_ONLY},
+    {"MacPathThroughAFile", "2 game.exe data.bin/data.bin 3\n",
+     START + THANKS + NAMES + MAC_OPEN_FAILED + NOTICE + END, 1, NOTHING_COPIED, POSIX_ONLY},
     {"NoticeOnlyAfterTheFailure", "1 nothing.exe data.bin 1 game.exe data.bin 1 3\n",
      START + THANKS + NAMES + PC_OPEN_FAILED + NOTICE + CYCLE + COPIED + END, 1,
      copying(pcToMac("game.exe", "data.bin", ORIGINAL))},
@@ -157,9 +163,9 @@ const DialogueCase CASES[] = {
 
     // No failed write passes as success.
     {"FullDeviceAsMacDestination", "1 game.exe /dev/full 1 3\n",
-     START + COPIED + MAC_WRITE_FAILED + NOTICE + END, 1, NOTHING_COPIED, POSIX_ONLY},
+     START + COPIED + MAC_WRITE_FAILED + NOTICE + END, 1, NOTHING_COPIED, POSIX_DEVICES},
     {"FullDeviceAsPcDestination", "2 /dev/full data.bin 2 3\n",
-     START + COPIED + PC_WRITE_FAILED + NOTICE + END, 1, NOTHING_COPIED, POSIX_ONLY},
+     START + COPIED + PC_WRITE_FAILED + NOTICE + END, 1, NOTHING_COPIED, POSIX_DEVICES},
 };
 
 // Each white space character alone between every answer and name, and
@@ -191,17 +197,24 @@ void PrintTo(const DialogueCase &c, std::ostream *out)
 
 class Dialogue : public testing::TestWithParam<DialogueCase> {};
 
-bool runsHere(Platforms platforms)
+// Empty where the case runs on the tool under test, else why it does not.
+std::string whyNotHere(Platforms platforms)
 {
-    return platforms == EVERY_PLATFORM ||
-           (platforms == WINDOWS_ONLY) == toolSetting().windowsConsole;
+    const ToolSetting &tool = toolSetting();
+    if (platforms == EVERY_PLATFORM || (platforms == WINDOWS_ONLY) == tool.windowsConsole) {
+        return platforms == POSIX_DEVICES && tool.underNode
+                   ? "the page's tool sees only its folder, which holds no device such as /dev/full"
+                   : "";
+    }
+    return platforms == WINDOWS_ONLY ? "a case for Windows only" : "a case for POSIX systems only";
 }
 
 TEST_P(Dialogue, PrintsTheDialogueAndChangesOnlyWhatItCopies)
 {
     const DialogueCase &c = GetParam();
-    if (!runsHere(c.platforms)) {
-        GTEST_SKIP() << "not a case for this platform";
+    const std::string whyNot = whyNotHere(c.platforms);
+    if (!whyNot.empty()) {
+        GTEST_SKIP() << whyNot;
     }
     FolderImage expected = standardFolder();
     FolderImage after;

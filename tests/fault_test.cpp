@@ -69,6 +69,28 @@ const FaultCase FAULTS[] = {
     {"SourceCloseFailsAfterTheCopy", "fclose", SOURCE, FIRST, NO_MESSAGE, COPY_STANDS},
 };
 
+// The C library calls that the page's host sees no call of its own for.
+const struct {
+    const char *function;
+    const char *why;
+} NOT_ON_THE_PAGE_HOST[] = {
+    {"calloc", "the page's tool takes its memory from its own heap, which no call of the host's "
+               "gives"},
+    {"fflush", "the page's tool writes its table through in one write, leaving a flush nothing "
+               "to write: WriteIsTorn fails that write"},
+};
+
+// Empty if `function` fails where the tool under test runs, else why not.
+std::string whyItCannotFail(const std::string &function)
+{
+    for (const auto &call : NOT_ON_THE_PAGE_HOST) {
+        if (toolSetting().faultHost && function == call.function) {
+            return call.why;
+        }
+    }
+    return "";
+}
+
 void PrintTo(const FaultCase &c, std::ostream *out)
 {
     *out << c.name;
@@ -227,6 +249,10 @@ TEST_P(InjectedFault, IsReportedAndLosesNothing)
     if (!toolSetting().faultLibrary) {
         GTEST_SKIP() << "the tool under test runs without the fault library";
     }
+    const std::string whyNot = whyItCannotFail(c.function);
+    if (!whyNot.empty()) {
+        GTEST_SKIP() << whyNot;
+    }
     for (const Transfer &transfer : TRANSFERS) {
         SCOPED_TRACE(transfer.name);
         const std::string file = fileName(c.file, transfer);
@@ -327,7 +353,8 @@ TEST(FilesReleased, ManyFailedTransfersLeaveRoomForAGoodOne)
         GTEST_SKIP() << "a limit on open files is a POSIX setting";
     }
     if (toolSetting().underNode) {
-        GTEST_SKIP() << "Node.js cannot start with six open files: its event loop needs more";
+        GTEST_SKIP() << "the page's host sets no limit on open files, and Node.js, which runs it "
+                        "here, cannot start with six: its event loop needs more";
     }
     const Attempt failing[] = {
         {"1 nothing.exe data.bin", THANKS + NAMES + PC_OPEN_FAILED},

@@ -26,6 +26,8 @@ namespace {
 // seed past them all).
 const unsigned BLOCKS = 10;
 const unsigned SEEDS_PER_BLOCK = 30;
+// A block tells this many failing seeds whole, and names every one.
+const unsigned SEEDS_TOLD_WHOLE = 3;
 
 struct Generator {
     std::mt19937 random;
@@ -180,6 +182,8 @@ TEST_P(RandomDialogues, MatchTheModelOfTheWholeDialogue)
     }
     const FolderImage before = standardFolder();
     const bool windows = toolSetting().windowsConsole;
+    std::string failing;
+    unsigned failed = 0;
     for (const unsigned seed : seeds) {
         Generator generator{std::mt19937(seed)};
         const std::string input = generator.dialogue();
@@ -196,18 +200,29 @@ TEST_P(RandomDialogues, MatchTheModelOfTheWholeDialogue)
                 problems += std::string("\n") + result.message();
             }
         }
-        if (!problems.empty()) {
+        if (problems.empty()) {
+            continue;
+        }
+        failing += " " + std::to_string(seed);
+        if (++failed <= SEEDS_TOLD_WHOLE) {
             // A row for this platform only where the other one differs.
             const DialogueModel elsewhere = modelDialogue(before, input, !windows);
             const bool same = elsewhere.output == model.output && elsewhere.files == model.files;
-            FAIL() << "seed " << seed << ", input \"" << printable(input, 300) << "\":" << problems
-                   << "\nReplay this seed alone:\n  " << replayCommand(seed)
-                   << "\nOr make it a case: add this row to CASES in tests/dialogue_test.cpp:\n  "
-                   << caseRow("Seed" + std::to_string(seed), input, model,
-                              same      ? nullptr
-                              : windows ? "WINDOWS_ONLY"
-                                        : "POSIX_ONLY");
+            ADD_FAILURE()
+                << "seed " << seed << ", input \"" << printable(input, 300) << "\":" << problems
+                << "\nReplay this seed alone:\n  " << replayCommand(seed)
+                << "\nOr make it a case: add this row to CASES in tests/dialogue_test.cpp:\n  "
+                << caseRow("Seed" + std::to_string(seed), input, model,
+                           same      ? nullptr
+                           : windows ? "WINDOWS_ONLY"
+                                     : "POSIX_ONLY");
         }
+    }
+    if (failed > 0) {
+        ADD_FAILURE() << failed << " of " << seeds.size() << " seeds failed:" << failing
+                      << (failed > SEEDS_TOLD_WHOLE
+                              ? " (the first " + std::to_string(SEEDS_TOLD_WHOLE) + " told above)"
+                              : "");
     }
 }
 

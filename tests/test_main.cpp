@@ -17,7 +17,12 @@ int main(int argc, char **argv)
     setting.command = TOOL_UNDER_TEST_COMMAND;
     setting.windowsConsole = MAP_DATA_TOOL_WINDOWS_CONSOLE == 1;
     setting.pauseText = TOOL_UNDER_TEST_PAUSE_TEXT;
-    setting.faultLibrary = MAP_DATA_TOOL_FAULT_LIBRARY == 1;
+    // Node.js's own WASI host, which tests/web/page-tool.mjs can run the
+    // page's tool on in place of the page's, makes no call fail.
+    const char *wasiHost = std::getenv("MAP_DATA_TOOL_WASI_HOST");
+    setting.faultHost = MAP_DATA_TOOL_FAULT_HOST == 1 &&
+                        (wasiHost == nullptr || std::string(wasiHost) != "node-wasi");
+    setting.faultLibrary = MAP_DATA_TOOL_FAULT_LIBRARY == 1 || setting.faultHost;
     setting.underNode = MAP_DATA_TOOL_UNDER_NODE == 1;
     setting.testProgram = std::filesystem::absolute(argv[0]).string();
     for (const char *nameAndValue : std::vector<const char *>(TOOL_UNDER_TEST_ENVIRONMENT)) {

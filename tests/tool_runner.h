@@ -18,8 +18,9 @@ struct ToolSetting {
     std::vector<std::string> command;  ///< the words that start the tool
     bool windowsConsole = false;       ///< line ends come out as CR LF
     std::string pauseText;             ///< what the final pause prints
-    bool faultLibrary = false;         ///< the tool runs with the fault library preloaded
-    bool underNode = false;            ///< the tool is WebAssembly, run by Node.js
+    bool faultLibrary = false;         ///< calls fail and are told as the fault library does it
+    bool faultHost = false;            ///< that is the page's host, failing its WASI calls
+    bool underNode = false;            ///< the tool is the page's WebAssembly, run by Node.js
     std::string testProgram;           ///< this test program, for the commands a failure gives
 };
 

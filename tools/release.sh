@@ -46,7 +46,9 @@ i686-w64-mingw32-windres binutils-mingw-w64-i686
 /usr/lib/wine/wine64 wine64
 /usr/lib/wine/wine wine32:i386
 setarch util-linux
-em++ emscripten
+clang++ clang
+wasm-ld lld
+wasm-opt binaryen
 node nodejs
 chromium chromium
 firefox-esr firefox-esr
@@ -57,6 +59,8 @@ TOOLS
 [ -f /usr/lib/x86_64-linux-gnu/libc.a ] || missing+=("the static C library (apt-get install libc6-dev)")
 [ -f /var/lib/dpkg/info/libc6:arm64.symbols ] ||
   missing+=("the arm64 C library, for the arm64 package's Depends (dpkg --add-architecture arm64 && apt-get update && apt-get install libc6:arm64)")
+[ -f /usr/include/wasm32-wasi/stdio.h ] && [ -d /usr/include/wasm32-wasi/c++ ] ||
+  missing+=("the C and C++ libraries for WASI (apt-get install wasi-libc libc++-dev-wasm32 libclang-rt-dev-wasm32)")
 [ -d tests/browser/node_modules ] ||
   missing+=("the browser tests' packages (cd tests/browser && npm ci)")
 if [ ${#missing[@]} -gt 0 ]; then

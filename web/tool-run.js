@@ -1,8 +1,11 @@
 "use strict";
-// A run of the tool: its WebAssembly instantiated afresh, its standard
-// input and output the console's, its files the folder's. The WebAssembly
-// is built for WASI, as a C library of its own would run it; these are the
-// calls it makes, and the page's one addition, the opening of a file.
+// A run of the tool: its WebAssembly, a WASI command, instantiated afresh,
+// its standard input and output the console's, its one folder the page's.
+// It is built for WASI preview 1 with the C library of WASI, and these are
+// the calls it makes, answered as WASI preview 1 defines them: the folder
+// is opened for it as ".", and a name resolves in that folder as on Linux,
+// one part at a time. Nothing lies outside the folder, so a name that
+// leads out of it names nothing.
 //
 // A read of standard input waits for the person's line: the tool is
 // unwound out of the read and wound back into it once the line is there
@@ -10,96 +13,152 @@
 
 /* exported toolRun */
 const toolRun = (() => {
-  // The C library's numbers of the errors the page gives, and of the open
-  // flags it reads.
-  const EACCES = 2;
+  // WASI's error numbers.
+  const ESUCCESS = 0;
   const EBADF = 8;
   const EINVAL = 28;
   const EISDIR = 31;
   const ENOENT = 44;
+  const ENOTDIR = 54;
   const ESPIPE = 70;
-  const O_ACCMODE = 3;
-  const O_RDONLY = 0;
-  const O_CREAT = 0o100;
-  const O_TRUNC = 0o1000;
-  const O_APPEND = 0o2000;
+  const ENOTCAPABLE = 76;
+  // What an open descriptor is.
+  const CHARACTER_DEVICE = 2;
+  const DIRECTORY = 3;
+  const REGULAR_FILE = 4;
+  const PREOPENED_DIRECTORY = 0;
+  // The rights a descriptor may have, and the open flags the host reads.
+  const FD_READ = 1n << 1n;
+  const FD_SEEK = 1n << 2n;
+  const FD_FDSTAT_SET_FLAGS = 1n << 3n;
+  const FD_TELL = 1n << 5n;
+  const FD_WRITE = 1n << 6n;
+  const PATH_OPEN = 1n << 13n;
+  const FILE_RIGHTS = FD_READ | FD_SEEK | FD_FDSTAT_SET_FLAGS | FD_TELL | FD_WRITE;
+  // The page's files come from the person: no file is made or emptied, so
+  // the folder has no right to do either.
+  const FOLDER_RIGHTS = PATH_OPEN;
+  const O_CREAT = 1;
+  const O_DIRECTORY = 2;
+  const O_TRUNC = 8;
+  const FDFLAG_APPEND = 1;
+  const FOLDER_FD = 3;
+  const FOLDER_NAME = new TextEncoder().encode(".");
   const ASYNCIFY_UNWINDING = 1;
   // Room for the tool's call stack while it waits for a line.
   const WAIT_ROOM = 16 * 1024;
   // A file that grows takes room for more; a big one a little more only.
   const growth = (length) => (length < 1024 * 1024 ? 2 : 1.125);
+  const exited = {}; // thrown by proc_exit out of the WebAssembly
 
-  // The tool's folder is its working folder, /folder: a name resolves to
-  // the root, that folder or a file in it.
-  function resolve(path) {
-    const parts = [];
-    for (const part of (path.startsWith("/") ? path : "/folder/" + path).split("/")) {
+  // The folder's entry that `path` names, as { entry, name } with `name`
+  // its name in the folder, or as { error }. `entry` is null for the folder
+  // itself, `{ folder: true }` for a folder in it (which the host shows
+  // empty), else a file.
+  function lookUp(path, files) {
+    if (path === "") {
+      return { error: ENOENT };
+    }
+    const parts = path.split("/");
+    let name = null;
+    let entry = null;
+    for (const [i, part] of parts.entries()) {
+      const isFile = entry !== null && !entry.folder;
+      if (isFile) {
+        return { error: ENOTDIR }; // a file has no parts, not even "." or ""
+      }
+      if (part === "" && i === 0) {
+        return { error: ENOTCAPABLE }; // WASI names are relative to the folder
+      }
+      if (part === ".." && name === null) {
+        return { error: ENOENT };
+      }
       if (part === "..") {
-        parts.pop();
+        [name, entry] = [null, null];
       } else if (part !== "" && part !== ".") {
-        parts.push(part);
+        if (name !== null) {
+          return { error: ENOENT };
+        }
+        [name, entry] = [part, files.named(part)];
+        if (entry === null) {
+          return { error: ENOENT };
+        }
       }
     }
-    return parts;
+    return { entry, name: name ?? "." };
   }
 
   /// Runs the tool to its end: `output(bytes)` is given each write of
   /// standard output, `input(room, give)` asked for at most `room` bytes of
   /// standard input, which it gives by `give(bytes)` at once or later;
-  /// `files.named(name)` is the file of that name in the folder, as
-  /// `{ bytes, size }` (its bytes the first `size` of `bytes`), or null, and
-  /// `files.written(name)` is told before each write to one. Gives the
-  /// tool's exit status.
-  function start(wasm, { output, input, files }) {
+  /// `files.named(name)` is the entry of that name in the folder, a file as
+  /// `{ bytes, size }` (its bytes the first `size` of `bytes`) or a folder
+  /// as `{ folder: true }`, or null, and `files.written(name)` is told
+  /// before each write to a file. `wrap(calls, memory)`, if given, gives
+  /// the calls the tool makes in place of `calls`, as a test's host does
+  /// to make some fail. Gives the tool's exit status.
+  function start(wasm, { output, input, files, wrap }) {
     return new Promise((finished, failed) => {
-      const exited = {}; // thrown by proc_exit out of the WebAssembly
-      const open = new Map(); // descriptor: { name, file, position, writable } or { folder: true }
-      let nextFd = 3;
+      const open = new Map(); // descriptor: { name, entry, rights, position, append }
+      let nextFd = FOLDER_FD + 1;
       let exports = null;
       let waitData = 0;
       let windingBack = false;
       let status = 0;
 
       const bytes = () => new Uint8Array(exports.memory.buffer);
-      const words = () => new Uint32Array(exports.memory.buffer);
-      const lengthOf = (parts) => parts.reduce((sum, part) => sum + part.length, 0);
+      const view = () => new DataView(exports.memory.buffer);
       const buffers = (iov, count) =>
         Array.from({ length: count }, (_, i) => ({
-          at: words()[(iov >> 2) + i * 2],
-          length: words()[(iov >> 2) + i * 2 + 1],
+          at: view().getUint32(iov + i * 8, true),
+          length: view().getUint32(iov + i * 8 + 4, true),
         }));
+      const isFolder = (fd) => fd === FOLDER_FD || (open.has(fd) && open.get(fd).entry.folder);
+      const decoder = new TextDecoder("utf-8", { fatal: true });
 
-      function openFile(pathAt, pathLength, flags) {
-        const path = new TextDecoder().decode(bytes().slice(pathAt, pathAt + pathLength));
-        const parts = resolve(path);
-        const writable = (flags & O_ACCMODE) !== O_RDONLY;
-        if (path === "") {
-          return -ENOENT;
+      function pathOpen(
+        fd,
+        dirFlags,
+        pathAt,
+        pathLength,
+        oflags,
+        rights,
+        inherited,
+        fdFlags,
+        fdAt,
+      ) {
+        if (fd !== FOLDER_FD) {
+          return fd <= 2 || open.has(fd) ? ENOTDIR : EBADF;
         }
-        // The tool opens its files as they are ("rb", "r+b"): making one,
-        // emptying one or adding to its end is not done here.
-        if (flags & (O_CREAT | O_TRUNC | O_APPEND)) {
-          return -EACCES;
+        if (oflags & (O_CREAT | O_TRUNC)) {
+          return ENOTCAPABLE;
         }
-        // The root and the folder open as folders do: to be read, which
-        // then fails.
-        if (parts.length < 2) {
-          if (writable) {
-            return -EISDIR;
-          }
-          open.set(nextFd, { folder: true });
-          return nextFd++;
+        let path;
+        try {
+          path = decoder.decode(bytes().subarray(pathAt, pathAt + pathLength));
+        } catch {
+          return ENOENT; // every name in the folder is text
         }
-        const file = parts.length === 2 && parts[0] === "folder" ? files.named(parts[1]) : null;
-        if (file === null) {
-          return -ENOENT;
+        const found = lookUp(path, files);
+        const entry = found.entry === null ? { folder: true } : found.entry;
+        const granted = rights & FILE_RIGHTS;
+        if (found.error !== undefined) {
+          return found.error;
         }
-        open.set(nextFd, { name: parts[1], file, position: 0, writable });
-        return nextFd++;
+        if (entry.folder && granted & FD_WRITE) {
+          return EISDIR;
+        }
+        if (!entry.folder && oflags & O_DIRECTORY) {
+          return ENOTDIR;
+        }
+        const append = (fdFlags & FDFLAG_APPEND) !== 0;
+        open.set(nextFd, { name: found.name, entry, rights: granted, position: 0, append });
+        view().setUint32(fdAt, nextFd++, true);
+        return ESUCCESS;
       }
 
       function writeTo(entry, from, length) {
-        const file = entry.file;
+        const file = entry.entry;
         const end = entry.position + length;
         if (end > file.bytes.length) {
           const grown = new Uint8Array(
@@ -117,34 +176,36 @@ const toolRun = (() => {
         const parts = buffers(iov, count);
         let total = 0;
         if (fd === 1 || fd === 2) {
-          const joined = new Uint8Array(lengthOf(parts));
           for (const part of parts) {
-            joined.set(bytes().subarray(part.at, part.at + part.length), total);
+            const text = bytes().slice(part.at, part.at + part.length);
+            if (fd === 1) {
+              output(text);
+            } else {
+              console.warn(new TextDecoder().decode(text));
+            }
             total += part.length;
-          }
-          if (fd === 1) {
-            output(joined);
-          } else {
-            console.warn(new TextDecoder().decode(joined));
           }
         } else {
           const entry = open.get(fd);
-          if (!entry || entry.folder || !entry.writable) {
+          if (!entry || !(entry.rights & FD_WRITE)) {
             return EBADF;
           }
           // Told first, so that a write that fails half way is looked at too.
           files.written(entry.name);
           for (const part of parts) {
+            if (entry.append) {
+              entry.position = entry.entry.size;
+            }
             writeTo(entry, part.at, part.length);
             total += part.length;
           }
         }
-        words()[writtenAt >> 2] = total;
-        return 0;
+        view().setUint32(writtenAt, total, true);
+        return ESUCCESS;
       }
 
       function readFile(entry, parts, readAt) {
-        const file = entry.file;
+        const file = entry.entry;
         let total = 0;
         for (const part of parts) {
           const length = Math.max(0, Math.min(part.length, file.size - entry.position));
@@ -155,8 +216,8 @@ const toolRun = (() => {
             break; // the file's end
           }
         }
-        words()[readAt >> 2] = total;
-        return 0;
+        view().setUint32(readAt, total, true);
+        return ESUCCESS;
       }
 
       // The C library reads into its caller's buffer and its own in one
@@ -165,18 +226,19 @@ const toolRun = (() => {
         if (windingBack) {
           windingBack = false;
           exports.asyncify_stop_rewind();
-          return 0;
+          return ESUCCESS;
         }
         let waiting = false;
         let given = false;
-        input(lengthOf(parts), (line) => {
+        const room = parts.reduce((sum, part) => sum + part.length, 0);
+        input(room, (line) => {
           let total = 0;
           for (const part of parts) {
             const length = Math.min(part.length, line.length - total);
             bytes().set(line.subarray(total, total + length), part.at);
             total += length;
           }
-          words()[readAt >> 2] = total;
+          view().setUint32(readAt, total, true);
           given = true;
           if (waiting) {
             windingBack = true;
@@ -186,11 +248,11 @@ const toolRun = (() => {
         });
         if (!given) {
           waiting = true;
-          words()[waitData >> 2] = waitData + 8;
-          words()[(waitData >> 2) + 1] = waitData + 8 + WAIT_ROOM;
+          view().setUint32(waitData, waitData + 8, true);
+          view().setUint32(waitData + 4, waitData + 8 + WAIT_ROOM, true);
           exports.asyncify_start_unwind(waitData);
         }
-        return 0;
+        return ESUCCESS;
       }
 
       function fdRead(fd, iov, count, readAt) {
@@ -198,33 +260,83 @@ const toolRun = (() => {
         if (fd === 0) {
           return readInput(parts, readAt);
         }
-        const entry = open.get(fd);
-        if (!entry) {
-          return EBADF;
+        if (isFolder(fd)) {
+          return EISDIR;
         }
-        return entry.folder ? EISDIR : readFile(entry, parts, readAt);
+        const entry = open.get(fd);
+        return entry && entry.rights & FD_READ ? readFile(entry, parts, readAt) : EBADF;
       }
 
       function fdSeek(fd, offset, whence, positionAt) {
         const entry = open.get(fd);
         if (!entry) {
-          return fd <= 2 ? ESPIPE : EBADF;
+          return fd <= FOLDER_FD ? ESPIPE : EBADF;
         }
-        const from = [0, entry.position, entry.folder ? 0 : entry.file.size][whence];
+        const from = [0, entry.position, entry.entry.folder ? 0 : entry.entry.size][whence];
         const position = from === undefined ? -1 : from + Number(offset);
         if (!(position >= 0)) {
           return EINVAL;
         }
         entry.position = position;
-        new DataView(exports.memory.buffer).setBigUint64(positionAt, BigInt(position), true);
-        return 0;
+        view().setBigUint64(positionAt, BigInt(position), true);
+        return ESUCCESS;
       }
 
       function fdClose(fd) {
-        if (fd <= 2) {
-          return 0;
+        if (fd <= FOLDER_FD) {
+          return ESUCCESS; // the standard streams and the folder stay
         }
-        return open.delete(fd) ? 0 : EBADF;
+        return open.delete(fd) ? ESUCCESS : EBADF;
+      }
+
+      // What a descriptor is and may do: the standard streams are the
+      // console's, a character device that cannot seek.
+      function fdFdstatGet(fd, statAt) {
+        const streamRights = [FD_READ, FD_WRITE, FD_WRITE][fd];
+        let kind = streamRights === undefined ? null : [CHARACTER_DEVICE, streamRights, 0n];
+        if (isFolder(fd)) {
+          kind = [DIRECTORY, fd === FOLDER_FD ? FOLDER_RIGHTS : 0n, FILE_RIGHTS | FOLDER_RIGHTS];
+        } else if (open.has(fd)) {
+          kind = [REGULAR_FILE, open.get(fd).rights, 0n];
+        }
+        if (kind === null) {
+          return EBADF;
+        }
+        const flags = open.has(fd) && open.get(fd).append ? FDFLAG_APPEND : 0;
+        view().setUint8(statAt, kind[0]);
+        view().setUint16(statAt + 2, flags, true);
+        view().setBigUint64(statAt + 8, kind[1], true);
+        view().setBigUint64(statAt + 16, kind[2], true);
+        return ESUCCESS;
+      }
+
+      function fdFdstatSetFlags(fd, flags) {
+        if (!open.has(fd)) {
+          return fd <= FOLDER_FD ? ESUCCESS : EBADF;
+        }
+        open.get(fd).append = (flags & FDFLAG_APPEND) !== 0;
+        return ESUCCESS;
+      }
+
+      // The one folder opened for the tool, and its name.
+      function fdPrestatGet(fd, prestatAt) {
+        if (fd !== FOLDER_FD) {
+          return EBADF;
+        }
+        view().setUint8(prestatAt, PREOPENED_DIRECTORY);
+        view().setUint32(prestatAt + 4, FOLDER_NAME.length, true);
+        return ESUCCESS;
+      }
+
+      function fdPrestatDirName(fd, nameAt, length) {
+        if (fd !== FOLDER_FD) {
+          return EBADF;
+        }
+        if (length < FOLDER_NAME.length) {
+          return EINVAL;
+        }
+        bytes().set(FOLDER_NAME, nameAt);
+        return ESUCCESS;
       }
 
       // Runs the tool until it waits for a line or ends.
@@ -246,18 +358,24 @@ const toolRun = (() => {
         }
       }
 
-      const instance = new WebAssembly.Instance(wasm, {
-        wasi_snapshot_preview1: {
-          fd_write: fdWrite,
-          fd_read: fdRead,
-          fd_seek: fdSeek,
-          fd_close: fdClose,
-          proc_exit(code) {
-            status = code;
-            throw exited;
-          },
+      const calls = {
+        path_open: pathOpen,
+        fd_read: fdRead,
+        fd_write: fdWrite,
+        fd_seek: fdSeek,
+        fd_close: fdClose,
+        fd_fdstat_get: fdFdstatGet,
+        fd_fdstat_set_flags: fdFdstatSetFlags,
+        fd_prestat_get: fdPrestatGet,
+        fd_prestat_dir_name: fdPrestatDirName,
+        proc_exit(code) {
+          status = code;
+          throw exited;
         },
-        page: { open: openFile },
+      };
+      const memory = () => exports.memory;
+      const instance = new WebAssembly.Instance(wasm, {
+        wasi_snapshot_preview1: wrap ? wrap(calls, memory) : calls,
       });
       exports = instance.exports;
       waitData = exports.malloc(8 + WAIT_ROOM);

@@ -18,7 +18,7 @@ options['linux-tool'] = process.env.MAP_DATA_TOOL_LINUX;
 const html = readFileSync(path.join(page, 'index.html'), 'utf8');
 const wasm = new WebAssembly.Module(Buffer.from(html.match(/const base64 = "([A-Za-z0-9+/=]+)"/)[1], 'base64'));
 const source = new URL('../../web/tool-run.js', import.meta.url);
-const context = vm.createContext({ TextDecoder, console });
+const context = vm.createContext({ TextDecoder, TextEncoder, console });
 vm.runInContext(readFileSync(source, 'utf8'), context, { filename: source.pathname });
 const toolRun = vm.runInContext('toolRun', context);
 
