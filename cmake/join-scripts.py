@@ -1,11 +1,29 @@
 #!/usr/bin/env python3
 """Joins the page's scripts, in the order given, into one script, which
 the page holds as one element where it would hold each: every file begins
-with "use strict", and so does the whole, the first file's.
+with "use strict", and so does the whole, the first file's. Lines that hold
+only a comment are left out: they are a fifth of the scripts, which the page
+carries to every browser that opens it.
 
 Usage: join-scripts.py OUTPUT SCRIPT..."""
 import os
+import re
 import sys
+
+COMMENT_LINE = re.compile(r"^[ \t]*//")
+
+
+def without_comment_lines(text):
+    """`text` without its lines that hold only a // comment, but where such a
+    line is text inside a template literal."""
+    kept = []
+    in_template = False
+    for line in text.splitlines(keepends=True):
+        if in_template or not COMMENT_LINE.match(line):
+            kept.append(line)
+            in_template ^= line.count("`") % 2 == 1
+    return "".join(kept)
+
 
 output_path, *script_paths = sys.argv[1:]
 parts = []
@@ -14,6 +32,7 @@ for path in script_paths:
         text = script.read()
     if not text.startswith('"use strict";'):
         sys.exit(f"{path} does not begin with \"use strict\";")
+    text = without_comment_lines(text)
     parts.append(text if text.endswith("\n") else text + "\n")
 with open(output_path + ".part", "w", encoding="utf-8", newline="\n") as joined:
     joined.write("".join(parts))

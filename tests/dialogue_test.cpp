@@ -88,6 +88,11 @@ const DialogueCase CASES[] = {
      copying(macToPc("short.exe", "data.bin", ORIGINAL))},
     {"PcEndingBeforeItsTableGrows", "2 short.exe data.bin 2 3\n", START + COPIED + END, 0,
      copying(macToPc("short.exe", "data.bin", OSTREL))},
+    // The first copy grows short.exe to the end of its original table; the
+    // Ostrel table lies past that end, whatever room the file took to grow.
+    {"PcGrownByACopyEndsAtItsNewEnd", "2 short.exe data.bin 1 1 short.exe data.bin 2 3\n",
+     START + COPIED + CYCLE + COPIED + PC_READ_FAILED + NOTICE + END, 1,
+     copying(macToPc("short.exe", "data.bin", ORIGINAL))},
     {"PcEndingAfterLastRecordIsReadWhole", "1 last.exe data.bin 2 3\n", START + COPIED + END, 0,
      copying(pcToMac("last.exe", "data.bin", OSTREL))},
     {"PcEndingAfterLastRecordGainsLastSpareBytes", "2 last.exe data.bin 2 3\n",
