@@ -74,9 +74,12 @@ const DialogueCase CASES[] = {
      START + THANKS + NAMES + PC_OPEN_FAILED + NOTICE + END, 1, NOTHING_COPIED},
     // A file is no folder: a name that goes on past it names nothing.
     {"PcNameWithATrailingSlash", "1 game.exe/ data.bin 3\n",
-     START + THANKS + NAMES + PC_OPEN_FAILED + NOTICE + END, 1, NOTHING_COPIED, POSIX_ONLY},
+     START + THANKS + NAMES + PC_OPEN_FAILED + NOTICE + END, 1, NOTHING_COPIED},
     {"MacPathThroughAFile", "2 game.exe data.bin/data.bin 3\n",
-     START + THANKS + NAMES + MAC_OPEN_FAILED + NOTICE + END, 1, NOTHING_COPIED, POSIX_ONLY},
+     START + THANKS + NAMES + MAC_OPEN_FAILED + NOTICE + END, 1, NOTHING_COPIED},
+    // The folder above the tool's holds no game.exe of the user's.
+    {"PcNameLeadingOutOfTheFolder", "1 ../game.exe data.bin 3\n",
+     START + THANKS + NAMES + PC_OPEN_FAILED + NOTICE + END, 1, NOTHING_COPIED},
     {"NoticeOnlyAfterTheFailure", "1 nothing.exe data.bin 1 game.exe data.bin 1 3\n",
      START + THANKS + NAMES + PC_OPEN_FAILED + NOTICE + CYCLE + COPIED + END, 1,
      copying(pcToMac("game.exe", "data.bin", ORIGINAL))},
