@@ -176,14 +176,16 @@ const toolRun = (() => {
         const parts = buffers(iov, count);
         let total = 0;
         if (fd === 1 || fd === 2) {
+          // One piece of text however many buffers the C library wrote from.
+          const text = new Uint8Array(parts.reduce((sum, part) => sum + part.length, 0));
           for (const part of parts) {
-            const text = bytes().slice(part.at, part.at + part.length);
-            if (fd === 1) {
-              output(text);
-            } else {
-              console.warn(new TextDecoder().decode(text));
-            }
+            text.set(bytes().subarray(part.at, part.at + part.length), total);
             total += part.length;
+          }
+          if (fd === 1) {
+            output(text);
+          } else {
+            console.warn(new TextDecoder().decode(text));
           }
         } else {
           const entry = open.get(fd);
