@@ -487,6 +487,14 @@ export const DRAG_STEP = (type, selector, related, x, y) => {
   };
 };
 
+/// Presses the button `selector` names as Safari's mouse does, which gives
+/// a button no focus, with the button at the window's bottom edge.
+export const PRESS_WITHOUT_FOCUS = (selector) => {
+  const button = document.querySelector(selector);
+  button.scrollIntoView({ block: 'end' });
+  button.click();
+};
+
 /// Scrolls `selector` into view, as a person going there does.
 export const SCROLL_TO = (selector) => document.querySelector(selector).scrollIntoView();
 

@@ -38,6 +38,7 @@ import {
   HOLD_READS,
   PAGE_STATE,
   PAINTED,
+  PRESS_WITHOUT_FOCUS,
   RELEASE_READS,
   SAVES_KEPT,
   SEEN,
@@ -340,20 +341,29 @@ export const cases = [
         [320, 640, DATA],
         [360, 640, longData],
       ]) {
-        await browser.resize(width, height);
-        await openPage(browser, urls.file);
-        await fillSlots(browser, GAME, mac);
-        await guidedCopy(browser, 'pc-to-mac', 'original');
-        const seen = await soon(
-          () => browser.run(SEEN, '#guided-result button'),
-          (inView) => inView,
-          1000,
-        );
-        check(seen, `at ${width}x${height}, after a copy into ${mac.name}, its Save is in view`);
-        if (width === 390) {
-          await browser.screenshot(shot('phone-after-copy'), true);
+        for (const how of ['clicked', 'pressed as a Mac mouse does, without focus']) {
+          await browser.resize(width, height);
+          await openPage(browser, urls.file);
+          await fillSlots(browser, GAME, mac);
+          if (how === 'clicked') {
+            await guidedCopy(browser, 'pc-to-mac', 'original');
+          } else {
+            await browser.click('input[name="direction"][value="pc-to-mac"]');
+            await browser.click('input[name="variant"][value="original"]');
+            await browser.run(PRESS_WITHOUT_FOCUS, '#copy');
+            await waitFor(browser, (s) => s.guidedOffered.length > 0, 'the result of the copy');
+          }
+          const seen = await soon(
+            () => browser.run(SEEN, '#guided-result button'),
+            (inView) => inView,
+            1000,
+          );
+          check(seen, `at ${width}x${height}, after a copy into ${mac.name}, Copy ${how}, its Save is in view`);
+          if (width === 390 && how === 'clicked') {
+            await browser.screenshot(shot('phone-after-copy'), true);
+          }
+          await savedFile(browser, mac.name, '#guided-result'); // so that leaving asks nothing
         }
-        await savedFile(browser, mac.name, '#guided-result'); // so that leaving asks nothing
       }
     },
   },
