@@ -297,6 +297,23 @@ export const DROP_UNREAD = (name, size, selector) => {
   document.querySelector(selector).dispatchEvent(event);
 };
 
+/// Numbers written as a German browser writes them where no language is
+/// asked for: 700.000.
+export const GERMAN_NUMBERS = () => {
+  const toLocaleString = Number.prototype.toLocaleString;
+  Number.prototype.toLocaleString = function (locales, given) {
+    return toLocaleString.call(this, locales === undefined ? 'de-DE' : locales, given);
+  };
+};
+
+/// Puts `text` in the answer field with the caret at its end, as typed.
+export const TYPED_IN_ANSWER = (text) => {
+  const answer = document.getElementById('answer');
+  answer.focus();
+  answer.value = text;
+  answer.setSelectionRange(text.length, text.length);
+};
+
 /// Holds every read of a blob until RELEASE_READS: a file still being read.
 export const HOLD_READS = () => {
   const arrayBuffer = Blob.prototype.arrayBuffer;

@@ -35,14 +35,17 @@ import {
   ASKED,
   DROP,
   DROP_UNREAD,
+  GERMAN_NUMBERS,
   HOLD_READS,
   PAGE_STATE,
   PAINTED,
+  PASTE,
   PRESS_WITHOUT_FOCUS,
   RELEASE_READS,
   SAVES_KEPT,
   SEEN,
   TAKE_SAVED,
+  TYPED_IN_ANSWER,
 } from '../in-page.mjs';
 
 const shot = (what) => path.join(options.out, `${options.browser}-events-${what}.png`);
@@ -365,6 +368,104 @@ export const cases = [
           await savedFile(browser, mac.name, '#guided-result'); // so that leaving asks nothing
         }
       }
+    },
+  },
+  {
+    name: 'FailedCopyAfterChange',
+    title: "a failed copy into a file an earlier copy changed: told as changing nothing, in words that stay the tool's",
+    run: async (browser, urls) => {
+      const small = { name: 'small.exe', size: 1000, seed: 25 };
+      await openPage(browser, urls.file);
+      await fillSlots(browser, GAME, DATA);
+      await guidedCopy(browser, 'pc-to-mac', 'original');
+      await browser.run(DROP, [small], '#pc-slot');
+      await waitFor(browser, (s) => slotShows(s.slots[0], small.name), 'the short PC file in its slot');
+      let state = await copyNow(browser);
+      const failed = state.guided;
+      check(
+        failed.startsWith('The copy changed nothing. The tool said:') && failed.includes('PC file'),
+        "the failed copy is told as changing nothing, in the tool's own words",
+        failed,
+      );
+      check(JSON.stringify(state.offered) === '["data.bin"]', "the earlier copy's change is still offered");
+      // The tool answering on at the console leaves the quote as it was.
+      await browser.click('#answer');
+      await typeAnswers(browser, ['9']);
+      state = await waitFor(
+        browser,
+        (s) => s.output.includes('Invalid entry') && /\[3\]\? \n?$/.test(s.output),
+        'the menu',
+      );
+      checkText(state.guided, failed, "the failed copy's words stay as the tool said them");
+    },
+  },
+  {
+    name: 'SaveWordsFollowTheFile',
+    title: "a save's words go once the file changes again or is replaced; the file just saved added back asks nothing",
+    run: async (browser, urls) => {
+      const otherData = { name: DATA.name, size: DATA.size, seed: 26 };
+      await openPage(browser, urls.file);
+      await browser.run(ANSWER_QUESTIONS, true);
+      await fillSlots(browser, GAME, DATA);
+      await guidedCopy(browser, 'pc-to-mac', 'original');
+      await savedFile(browser, 'data.bin', '#guided-result');
+      // The very file just saved, added back: no question.
+      await browser.run(DROP, [DATA_AS_COPIED]);
+      await waitFor(browser, (s) => s.guided.includes('you added since'), 'the saved file added back');
+      check((await browser.run(ASKED)).length === 0, 'the file just saved, added back, asks nothing');
+      // Changed again by a copy: the save's words go.
+      let state = await guidedCopy(browser, 'pc-to-mac', 'ostrel');
+      check(!state.guided.includes('handed to'), 'beside Copy the save is no longer told', state.guided);
+      check(!state.saveNote.includes('handed to'), 'nor in the save area', state.saveNote);
+      await savedFile(browser, 'data.bin', '#guided-result');
+      // Replaced by another file: the save's words go, and the replace asked.
+      await browser.run(DROP, [otherData]);
+      state = await waitFor(browser, (s) => s.guided.includes('replaced since'), 'data.bin replaced');
+      const asked = await browser.run(ASKED);
+      check(
+        asked.length === 1 && asked[0].startsWith('Another file named data.bin'),
+        'another file of the name asks once',
+        JSON.stringify(asked),
+      );
+      check(!state.saveNote.includes('handed to'), "the replaced file's save is no longer told", state.saveNote);
+      check(!state.guided.includes('handed to'), 'nor beside Copy', state.guided);
+    },
+  },
+  {
+    name: 'PasteAfterTypedText',
+    title: 'lines pasted after text typed in the answer field go with it, nothing lost',
+    skip: { firefox: 'a paste made by a script carries no text in this browser' },
+    run: async (browser, urls) => {
+      await openPage(browser, urls.file);
+      await browser.run(DROP, [GAME, DATA]);
+      await waitFor(browser, (s) => s.folder.length === 2, 'the files in the folder');
+      await browser.run(TYPED_IN_ANSWER, '1 game');
+      const left = await browser.run(PASTE, '.exe\ndata.bin 1\n3');
+      check(left === '3', 'the unfinished pasted line stays in the answer field', left);
+      const state = await waitFor(browser, (s) => s.transcript.includes('data.bin 1\n'), 'the pasted lines');
+      check(state.transcript.includes('? 1 game.exe\n'), 'the typed text and the pasted line go as one line');
+      checkText(state.offered.join(), 'data.bin', 'the copy is made');
+      await savedFile(browser, 'data.bin');
+    },
+  },
+  {
+    name: 'SizesInAGermanBrowser',
+    title: 'sizes read 700,000 where the browser writes numbers as 700.000',
+    run: async (browser, urls) => {
+      const picture = { name: 'picture.png', size: 1280, seed: 27 };
+      await openPage(browser, urls.file);
+      await browser.run(GERMAN_NUMBERS);
+      const state = await fillSlots(browser, GAME, picture);
+      checkText(state.slots[0], 'game.exe, 700,000 bytes', 'the PC slot writes its size with commas');
+      checkText(
+        JSON.stringify(state.folder.find((row) => row[0] === GAME.name)),
+        '["game.exe","700,000"]',
+        "the folder's list writes it so too",
+      );
+      await browser.click('input[name="direction"][value="pc-to-mac"]');
+      await browser.click('input[name="variant"][value="original"]');
+      const facts = (await browser.run(PAGE_STATE)).copyFacts;
+      check(facts.includes('1,280 bytes') && facts.includes('1,355,963'), 'beside Copy too', facts);
     },
   },
 ];
