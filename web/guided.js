@@ -255,7 +255,12 @@ const guidedCopy = (() => {
     const direction = chosen("direction");
     const variant = chosen("variant");
     const short = shortOf(direction, variant);
-    if (short !== null && !window.confirm(`${short.words} Copy into it all the same?`)) {
+    // A browser may go on with the page's other work while it asks.
+    if (
+      short !== null &&
+      (!window.confirm(`${short.words} Copy into it all the same?`) || whyNot() !== "")
+    ) {
+      update();
       return;
     }
     const destination = slots[destinationSlot(direction)].own;
