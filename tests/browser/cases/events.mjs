@@ -33,6 +33,7 @@ import {
 import {
   ANSWER_QUESTIONS,
   ASKED,
+  DRAG_STEP,
   DROP,
   DROP_UNREAD,
   GERMAN_NUMBERS,
@@ -466,6 +467,31 @@ export const cases = [
       await browser.click('input[name="variant"][value="original"]');
       const facts = (await browser.run(PAGE_STATE)).copyFacts;
       check(facts.includes('1,280 bytes') && facts.includes('1,355,963'), 'beside Copy too', facts);
+    },
+  },
+  {
+    name: 'DragLeavesWithLeaveSkipped',
+    title: 'a drag that leaves the window from inside a slot ends the sign though the engine skipped a dragleave',
+    run: async (browser, urls) => {
+      await openPage(browser, urls.file);
+      // Entered a slot and its file line, the dragleave of each element left
+      // behind skipped, as an engine may under a fast move; then out over an
+      // edge of the window, where the engine gives the place.
+      for (const [x, y, edge] of [
+        [0, 150, 'left'],
+        [200, 0, 'top'],
+      ]) {
+        await browser.run(DRAG_STEP, 'dragenter', 'html', null, 200, 5);
+        await browser.run(DRAG_STEP, 'dragenter', '#mac-slot', 'html', 400, 150);
+        let shown = await browser.run(DRAG_STEP, 'dragenter', '#mac-slot-file', '#mac-slot', 400, 160);
+        check(shown.sign && JSON.stringify(shown.marked) === '["mac-slot"]', 'inside the slot it is marked');
+        shown = await browser.run(DRAG_STEP, 'dragleave', '#mac-slot-file', null, x, y);
+        check(
+          !shown.sign && shown.marked.length === 0,
+          `leaving over the ${edge} edge ends the sign and the mark`,
+          JSON.stringify(shown),
+        );
+      }
     },
   },
 ];
