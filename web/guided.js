@@ -122,8 +122,8 @@ const guidedCopy = (() => {
   const destinationSlot = (direction) => (direction === "pc-to-mac" ? "mac" : "pc");
   const sourceSlot = (direction) => (direction === "pc-to-mac" ? "pc" : "mac");
 
-  // What the destination lacks, where it is shorter than the end of the
-  // table it would receive, or null.
+  // What the destination lacks, in words, where it is shorter than the end
+  // of the table it would receive, or null.
   function shortOf(direction, variant) {
     const name = destinationSlot(direction);
     const own = slots[name].own;
@@ -135,15 +135,11 @@ const guidedCopy = (() => {
     }
     const tableName =
       name === "pc" ? `the PC table of the ${VARIANT_NAMES[variant]} map data` : "the Mac table";
-    return {
-      own,
-      words:
-        `${folder.label(own)} has ${fileFacts.sizeText(size)} bytes, and ${tableName} ends at ` +
-        `byte ${fileFacts.sizeText(end)}: the copy would extend it to ${fileFacts.sizeText(end)} ` +
-        "bytes. Is it the " +
-        (name === "pc" ? "PC" : "Mac") +
-        " file?",
-    };
+    return (
+      `${folder.label(own)} has ${fileFacts.sizeText(size)} bytes, and ${tableName} ends at ` +
+      `byte ${fileFacts.sizeText(end)}: the copy would extend it to ${fileFacts.sizeText(end)} ` +
+      `bytes. Is it the ${name === "pc" ? "PC" : "Mac"} file?`
+    );
   }
 
   // What Copy would find, told beside it once it works: a destination too
@@ -156,7 +152,7 @@ const guidedCopy = (() => {
     }
     const short = shortOf(direction, variant);
     if (short !== null) {
-      return short.words + " Copy asks before it goes on.";
+      return short + " Copy asks before it goes on.";
     }
     const source = slots[sourceSlot(direction)];
     const fromTable = tableOf(sourceSlot(direction), variant);
@@ -258,7 +254,7 @@ const guidedCopy = (() => {
     // A browser may go on with the page's other work while it asks.
     if (
       short !== null &&
-      (!window.confirm(`${short.words} Copy into it all the same?`) || whyNot() !== "")
+      (!window.confirm(`${short} Copy into it all the same?`) || whyNot() !== "")
     ) {
       update();
       return;
