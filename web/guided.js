@@ -117,10 +117,8 @@ const guidedCopy = (() => {
     return null;
   }
 
-  // The slot the copy goes into, for the direction chosen, and the one it
-  // comes from.
+  // The slot the copy goes into, for the direction chosen.
   const destinationSlot = (direction) => (direction === "pc-to-mac" ? "mac" : "pc");
-  const sourceSlot = (direction) => (direction === "pc-to-mac" ? "pc" : "mac");
 
   // What the destination lacks, in words, where it is shorter than the end
   // of the table it would receive, or null.
@@ -142,28 +140,33 @@ const guidedCopy = (() => {
     );
   }
 
-  // What Copy would find, told beside it once it works: a destination too
-  // short for its table, or how far the two tables are in step.
+  // What Copy would find, told beside it while both slots hold a file of
+  // their own and the kind of map data is chosen: a destination too short
+  // for its table, or how far the two tables are in step.
   function facts() {
     const direction = chosen("direction");
     const variant = chosen("variant");
-    if (!direction || !variant) {
+    const { pc, mac } = slots;
+    if (!variant || !folder.has(pc.own) || !folder.has(mac.own) || pc.own === mac.own) {
       return "";
     }
-    const short = shortOf(direction, variant);
+    const short = direction ? shortOf(direction, variant) : null;
     if (short !== null) {
       return short + " Copy asks before it goes on.";
     }
-    const source = slots[sourceSlot(direction)];
-    const fromTable = tableOf(sourceSlot(direction), variant);
-    if (folder.size(source.own) < fromTable.start + fromTable.bytes) {
+    const pcTable = tableOf("pc", variant);
+    const macTable = tableOf("mac", variant);
+    if (
+      folder.size(pc.own) < pcTable.start + pcTable.bytes ||
+      folder.size(mac.own) < macTable.start + macTable.bytes
+    ) {
       return "";
     }
     const differing = recordsDiffering(
-      folder.bytes(slots.pc.own),
-      tableOf("pc", variant),
-      folder.bytes(slots.mac.own),
-      tableOf("mac", variant),
+      folder.bytes(pc.own),
+      pcTable,
+      folder.bytes(mac.own),
+      macTable,
     );
     const count = tableLayout().count;
     const kind = `With the ${VARIANT_NAMES[variant]} map data`;
@@ -211,7 +214,7 @@ const guidedCopy = (() => {
     if (copyWhy.textContent !== why) {
       copyWhy.textContent = why;
     }
-    const found = why === "" ? facts() : "";
+    const found = beingRead() === null ? facts() : "";
     if (copyFacts.textContent !== found) {
       copyFacts.textContent = found;
     }

@@ -229,7 +229,7 @@ export const cases = [
       const linux = linuxRun([GAME, partData], ['1 game.exe data.bin 1\n3\n']);
       await openPage(browser, urls.file);
       await fillSlots(browser, GAME, partData);
-      await browser.click('input[name="direction"][value="pc-to-mac"]');
+      // Told as soon as the kind of map data is chosen, before the direction.
       await browser.click('input[name="variant"][value="ostrel"]');
       let state = await browser.run(PAGE_STATE);
       check(
@@ -237,6 +237,7 @@ export const cases = [
         'with the Ostrel map data every record differs',
         state.copyFacts,
       );
+      await browser.click('input[name="direction"][value="pc-to-mac"]');
       await browser.click('input[name="variant"][value="original"]');
       state = await browser.run(PAGE_STATE);
       check(
