@@ -29,6 +29,7 @@ add_custom_command(OUTPUT ${module}
   DEPENDS map-data-tool VERBATIM)
 
 set(web_source ${PROJECT_SOURCE_DIR}/web)
+target_sources(map-data-tool PRIVATE ${web_source}/page-layout.cpp) # the layout the page reads
 set(page_folder ${CMAKE_CURRENT_BINARY_DIR}/web)
 set(page_parts ${CMAKE_CURRENT_BINARY_DIR}/page-parts)
 file(MAKE_DIRECTORY ${page_folder} ${page_parts})

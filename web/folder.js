@@ -26,6 +26,7 @@ const folder = (() => {
   const files = new Map();
   const adds = new Map(); // how often a file of each name was added
   const writtenNames = new Set(); // names in the folder the tool wrote since the last look
+  const reading = new Set(); // the files being read, by their own names
 
   const bytesOf = (own) => {
     const content = files.get(own).content;
@@ -92,6 +93,7 @@ const folder = (() => {
       );
     }
     let bytes;
+    reading.add(file.name);
     try {
       bytes = new Uint8Array(await file.arrayBuffer());
     } catch (error) {
@@ -99,6 +101,8 @@ const folder = (() => {
         `${file.name} could not be read (${error.name}): if it is a folder, add the files ` +
           "in it; otherwise check that the file is still there and that you may read it.",
       );
+    } finally {
+      reading.delete(file.name);
     }
     const hash = fileFacts.hashOf(bytes);
     const known = files.get(file.name);
@@ -138,16 +142,25 @@ const folder = (() => {
       return null;
     },
     // Adds each file in turn and lists it at once; a file that cannot be
-    // added is told and the others still come. Gives for each what stopped
-    // it ("" where nothing did).
-    async add(entries) {
+    // added is told and the others still come. `startsReading()` is told as
+    // each starts to be read. Gives for each what stopped it ("" where nothing
+    // did).
+    async add(entries, startsReading) {
       problems.replaceChildren();
       const results = [];
       for (const { file, isFolder } of entries) {
-        results.push(await addOne(file, isFolder));
+        const added = addOne(file, isFolder);
+        startsReading();
+        results.push(await added);
         render();
       }
       return results;
+    },
+    // The files being read now, by their own names.
+    reading: () => Array.from(reading),
+    // The messages of the last add are about files before the next.
+    forgetProblems() {
+      problems.replaceChildren();
     },
     // The tool wrote to the file named `name` in its folder, told by the
     // run at each write.
@@ -183,6 +196,8 @@ const folder = (() => {
     // changed them, and after the file is replaced by one added.
     version: (own) => `${adds.get(own)}:${files.get(own).now}`,
     size: (own) => files.get(own).content.size,
+    // The hash of the bytes under `own` as they are now.
+    hash: (own) => files.get(own).now,
     writes: (own) => files.get(own).writes,
     bytes: bytesOf,
     // The files whose bytes differ from those added, by their own names.

@@ -5,7 +5,7 @@
 // tool's folder and the answer for the kind of map data. It knows where the
 // tool is only from the console, and the files only from the folder.
 
-/* global fileFacts, folder, saving, toolConsole */
+/* global fileFacts, folder, mapDataToolWasm, saving, toolConsole */
 /* exported guidedCopy */
 const guidedCopy = (() => {
   // The tool's answers for the choices: the menu's for the direction, the
@@ -16,7 +16,8 @@ const guidedCopy = (() => {
   const byId = (id) => document.getElementById(id);
   const copyButton = byId("copy");
   const copyWhy = byId("copy-why");
-  const result = byId("guided-result");
+  const copyFacts = byId("copy-facts");
+  const resultBox = byId("guided-result");
   const slots = {};
   for (const name of ["pc", "mac"]) {
     slots[name] = {
@@ -24,8 +25,67 @@ const guidedCopy = (() => {
       box: byId(`${name}-slot`),
       shows: byId(`${name}-slot-file`),
       note: byId(`${name}-slot-note`),
+      empty: byId(`${name}-slot-file`).textContent,
       own: null,
+      reading: null, // the file given to it while it is read
     };
+  }
+  const VARIANT_NAMES = { original: "original", ostrel: "Ostrel" };
+
+  // Where the map table lies in each file, as the tool's own WebAssembly
+  // gives it (web/page-layout.cpp), from an instance of its own in which the
+  // tool never runs; made when it is first needed. Its C library sets
+  // itself up before each export, looking for the folders it was given: it
+  // has none, every call answered as one on no open file (WASI's EBADF).
+  let layout = null;
+  function tableLayout() {
+    if (layout === null) {
+      const EBADF = 8;
+      const imports = {};
+      for (const { module, name } of WebAssembly.Module.imports(mapDataToolWasm)) {
+        imports[module] = imports[module] || {};
+        imports[module][name] = () => EBADF;
+      }
+      const read = new WebAssembly.Instance(mapDataToolWasm, imports).exports;
+      const recordBytes = read.layout_record_bytes();
+      layout = {
+        count: read.layout_record_count(),
+        recordBytes,
+        pc: (variant) => ({
+          start: read.layout_pc_table_start(Number(VARIANT_ANSWER[variant])),
+          stride: read.layout_pc_slot_bytes(),
+          bytes: read.layout_pc_table_bytes(),
+        }),
+        mac: () => ({
+          start: read.layout_mac_table_start(),
+          stride: recordBytes,
+          bytes: read.layout_mac_table_bytes(),
+        }),
+      };
+    }
+    return layout;
+  }
+
+  // The table of slot `name`'s file ("pc" or "mac") for the kind of map data.
+  const tableOf = (name, variant) => tableLayout()[name](variant);
+
+  // How many records differ between the table `one` in the bytes `a` and
+  // the table `other` in `b`; a record cut short by a file's end differs.
+  function recordsDiffering(a, one, b, other) {
+    const { count, recordBytes } = tableLayout();
+    let differing = 0;
+    for (let i = 0; i < count; i++) {
+      const x = one.start + one.stride * i;
+      const y = other.start + other.stride * i;
+      let same = x + recordBytes <= a.length && y + recordBytes <= b.length;
+      for (let k = 0; same && k < recordBytes; k++) {
+        same = a[x + k] === b[y + k];
+      }
+      if (!same) {
+        differing++;
+      }
+    }
+    return differing;
   }
 
   // The copy under way, from the click until the tool waits again: its
@@ -42,6 +102,79 @@ const guidedCopy = (() => {
     return input ? input.value : null;
   }
 
+  // A slot's file, or one of the same name, still being read: its name, or
+  // null. The slot shows it only once it is in.
+  function beingRead() {
+    const reading = folder.reading();
+    for (const slot of Object.values(slots)) {
+      if (slot.reading !== null) {
+        return slot.reading;
+      }
+      if (slot.own !== null && reading.includes(slot.own)) {
+        return slot.own;
+      }
+    }
+    return null;
+  }
+
+  // The slot the copy goes into, for the direction chosen.
+  const destinationSlot = (direction) => (direction === "pc-to-mac" ? "mac" : "pc");
+
+  // What the destination lacks, in words, where it is shorter than the end
+  // of the table it would receive, or null.
+  function shortOf(direction, variant) {
+    const name = destinationSlot(direction);
+    const own = slots[name].own;
+    const table = tableOf(name, variant);
+    const end = table.start + table.bytes;
+    const size = folder.size(own);
+    if (size >= end) {
+      return null;
+    }
+    const tableName =
+      name === "pc" ? `the PC table of the ${VARIANT_NAMES[variant]} map data` : "the Mac table";
+    return (
+      `${folder.label(own)} has ${fileFacts.sizeText(size)} bytes, and ${tableName} ends at ` +
+      `byte ${fileFacts.sizeText(end)}: the copy would extend it to ${fileFacts.sizeText(end)} ` +
+      `bytes. Is it the ${name === "pc" ? "PC" : "Mac"} file?`
+    );
+  }
+
+  // What Copy would find, told beside it while both slots hold a file of
+  // their own and the kind of map data is chosen: a destination too short
+  // for its table, or how far the two tables are in step.
+  function facts() {
+    const direction = chosen("direction");
+    const variant = chosen("variant");
+    const { pc, mac } = slots;
+    if (!variant || !folder.has(pc.own) || !folder.has(mac.own) || pc.own === mac.own) {
+      return "";
+    }
+    const short = direction ? shortOf(direction, variant) : null;
+    if (short !== null) {
+      return short + " Copy asks before it goes on.";
+    }
+    const pcTable = tableOf("pc", variant);
+    const macTable = tableOf("mac", variant);
+    if (
+      folder.size(pc.own) < pcTable.start + pcTable.bytes ||
+      folder.size(mac.own) < macTable.start + macTable.bytes
+    ) {
+      return "";
+    }
+    const differing = recordsDiffering(
+      folder.bytes(pc.own),
+      pcTable,
+      folder.bytes(mac.own),
+      macTable,
+    );
+    const count = tableLayout().count;
+    const kind = `With the ${VARIANT_NAMES[variant]} map data`;
+    return differing === 0
+      ? `${kind}, the two files are in step: all ${count} map records are the same.`
+      : `${kind}, ${differing} of the ${count} map records differ between the two files.`;
+  }
+
   // Why Copy does not work now, or "" where it does.
   function whyNot() {
     const state = toolConsole.state();
@@ -50,6 +183,10 @@ const guidedCopy = (() => {
     }
     if (underWay !== null || state === "working") {
       return "The tool is working.";
+    }
+    const read = beingRead();
+    if (read !== null) {
+      return `${read} is still being read: Copy works once it is in its slot.`;
     }
     if (state !== "menu") {
       return (
@@ -77,19 +214,33 @@ const guidedCopy = (() => {
     if (copyWhy.textContent !== why) {
       copyWhy.textContent = why;
     }
+    const found = beingRead() === null ? facts() : "";
+    if (copyFacts.textContent !== found) {
+      copyFacts.textContent = found;
+    }
     copyButton.setAttribute("aria-disabled", why === "" ? "false" : "true");
   }
 
-  // Each slot's file and its size as the tool left it.
+  // Each slot's file and its size as the tool left it, or the file being
+  // read into it.
   function drawSlots() {
+    const reading = folder.reading();
     for (const slot of Object.values(slots)) {
-      if (!folder.has(slot.own)) {
-        continue;
+      const read =
+        slot.reading !== null ? slot.reading : reading.includes(slot.own) ? slot.own : null;
+      let shown = [slot.empty];
+      if (read !== null) {
+        shown = [`${read} is being read…`];
+      } else if (folder.has(slot.own)) {
+        const size = document.createElement("span");
+        size.className = "size";
+        size.textContent = fileFacts.sizeText(folder.size(slot.own)) + " bytes";
+        shown = [folder.label(slot.own) + ", ", size];
       }
-      const size = document.createElement("span");
-      size.className = "size";
-      size.textContent = fileFacts.sizeText(folder.size(slot.own)) + " bytes";
-      slot.shows.replaceChildren(folder.label(slot.own) + ", ", size);
+      const key = shown.map((part) => part.textContent || part).join("");
+      if (slot.shows.textContent !== key) {
+        slot.shows.replaceChildren(...shown);
+      }
     }
   }
 
@@ -101,8 +252,26 @@ const guidedCopy = (() => {
       return;
     }
     const direction = chosen("direction");
-    const destination = direction === "pc-to-mac" ? slots.mac.own : slots.pc.own;
-    underWay = { destination, writes: folder.writes(destination) };
+    const variant = chosen("variant");
+    const short = shortOf(direction, variant);
+    // A browser may go on with the page's other work while it asks.
+    if (
+      short !== null &&
+      (!window.confirm(`${short} Copy into it all the same?`) || whyNot() !== "")
+    ) {
+      update();
+      return;
+    }
+    const destination = slots[destinationSlot(direction)].own;
+    const table = tableOf(destinationSlot(direction), variant);
+    underWay = {
+      destination,
+      table,
+      writes: folder.writes(destination),
+      hash: folder.hash(destination),
+      // The table's bytes before the copy, to tell which records it changed.
+      before: folder.bytes(destination).slice(table.start, table.start + table.bytes),
+    };
     told = null;
     drawResult();
     update();
@@ -121,15 +290,35 @@ const guidedCopy = (() => {
     if (underWay === null || state === "working") {
       return false;
     }
-    const { destination, writes } = underWay;
+    const { destination, table, writes, hash, before } = underWay;
     underWay = null;
-    const wrote = folder.has(destination) && folder.writes(destination) > writes;
-    const added = folder.has(destination) ? folder.additions(destination) : 0;
-    told = { destination, state, said: toolConsole.said(), wrote, added };
+    const wrote = folder.writes(destination) > writes;
+    const result = folder.hash(destination);
+    told = {
+      destination,
+      state,
+      said: toolConsole.said(),
+      wrote,
+      added: folder.additions(destination),
+      // The bytes the copy left, and whether they are those it found.
+      result,
+      changed: result !== hash,
+      records: wrote
+        ? recordsDiffering(before, { ...table, start: 0 }, folder.bytes(destination), table)
+        : 0,
+    };
     drawResult();
-    if (document.activeElement === copyButton) {
-      result.scrollIntoView({ block: "nearest" });
-    }
+    // Its words and a Save in view once the page is laid out with them,
+    // unless the person went on at the console.
+    requestAnimationFrame(() => {
+      if (!toolConsole.answering()) {
+        resultBox.scrollIntoView({ block: "nearest" });
+        const save = resultBox.querySelector("button");
+        if (save) {
+          save.scrollIntoView({ block: "nearest" });
+        }
+      }
+    });
     return true;
   }
 
@@ -143,10 +332,21 @@ const guidedCopy = (() => {
       lines.push(element);
     };
     if (told !== null) {
-      const { destination, state, said, wrote, added } = told;
-      const shown = folder.has(destination) ? folder.label(destination) : destination;
-      // One added since under the same name replaced the file the copy wrote.
-      const replaced = !folder.has(destination) || folder.additions(destination) !== added;
+      const { destination, state, said, wrote, added, result, changed, records } = told;
+      const shown = folder.label(destination);
+      // One added since under the same name replaced the file the copy
+      // wrote, unless it holds the very bytes the copy left.
+      const holdsResult = folder.hash(destination) === result;
+      const replaced = folder.additions(destination) !== added;
+      const count = tableLayout().count;
+      const what =
+        records > 0
+          ? `Copied: ${records} of the ${count} map records in ${shown} changed.`
+          : changed
+            ? `Copied: none of the ${count} map records in ${shown} changed, the two files were ` +
+              "already in step, but the spare bytes after its records were set to zero."
+            : `Copied: the two files were already in step, so none of the ${count} map records ` +
+              `in ${shown} changed.`;
       if (state !== "menu") {
         line(
           state === "ended"
@@ -163,21 +363,26 @@ const guidedCopy = (() => {
           quote.textContent = said;
           lines.push(quote);
         }
-      } else if (replaced) {
+      } else if (replaced && !holdsResult) {
         line(
-          `Copied into ${shown}, but ${shown} was replaced since by the file you added: the copy's change went with it.`,
+          changed
+            ? `Copied into ${shown}, but ${shown} was replaced since by the file you added: ` +
+                "the copy's change went with it."
+            : `${what} ${shown} was replaced since by the file you added.`,
         );
-      } else if (!folder.changed().includes(destination)) {
-        line(
-          `Copied: ${shown} holds the bytes it had when you added it, so there is nothing to save.`,
-        );
-      } else if (!folder.isSaved(destination)) {
-        line(`Copied: ${shown} has changed. Save it to keep the change.`);
-        lines.push(saving.button(destination, result));
       } else {
-        line(`Copied: ${shown} has changed.`);
+        line(what);
+        if (replaced) {
+          line(`The ${shown} you added since holds what the copy left.`);
+        }
+        if (!folder.changed().includes(destination)) {
+          line(`${shown} holds the bytes it had when you added it, so there is nothing to save.`);
+        } else if (!folder.isSaved(destination)) {
+          line(`${shown} has changed. Save it to keep the change.`);
+          lines.push(saving.button(destination, resultBox));
+        }
       }
-      const saved = wrote && !replaced ? saving.outcome(destination) : "";
+      const saved = wrote && (!replaced || holdsResult) ? saving.outcome(destination) : "";
       if (saved !== "") {
         line(saved);
       }
@@ -185,7 +390,7 @@ const guidedCopy = (() => {
     const key = lines.map((element) => element.tagName + element.textContent).join("\0");
     if (key !== drawn) {
       drawn = key;
-      result.replaceChildren(...lines);
+      resultBox.replaceChildren(...lines);
     }
   }
 
@@ -214,6 +419,7 @@ const guidedCopy = (() => {
     // one file: given several, it keeps what it held.
     given(name, entries, results) {
       const slot = slots[name];
+      slot.reading = null;
       const problems = results.filter((text) => text !== "" && text !== "kept");
       const added = entries.filter((entry, i) => results[i] === "");
       let note = problems.join(" ");
@@ -221,7 +427,7 @@ const guidedCopy = (() => {
         note =
           `This slot takes one file: the ${entries.length} files given to it went into the ` +
           "tool's folder, and the slot " +
-          (folder.has(slot.own) ? `keeps ${slot.own}.` : "stays empty.") +
+          (folder.has(slot.own) ? `keeps ${folder.label(slot.own)}.` : "stays empty.") +
           (note ? " " + note : "");
       } else if (added.length === 1) {
         slot.own = added[0].file.name;
@@ -233,6 +439,24 @@ const guidedCopy = (() => {
         slot.note.scrollIntoView({ block: "nearest" });
       }
       draw();
+    },
+    // Files coming into the folder, given to slot `name` or to none (null):
+    // the slots' notes were about files before these; a slot given one file
+    // shows it as being read until the folder has it.
+    adding(name, entries) {
+      for (const slot of Object.values(slots)) {
+        slot.note.textContent = "";
+      }
+      if (name !== null && entries.length === 1) {
+        slots[name].reading = entries[0].file.name;
+      }
+      draw();
+    },
+    // A session starts: the slots' notes were about the last one.
+    newSession() {
+      for (const slot of Object.values(slots)) {
+        slot.note.textContent = "";
+      }
     },
     // Where a drop landed: the name of its slot, or null.
     slotAt(target) {

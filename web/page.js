@@ -34,7 +34,8 @@
   });
 
   async function addFiles(entries, slot) {
-    const results = await folder.add(entries);
+    guidedCopy.adding(slot || null, entries);
+    const results = await folder.add(entries, guidedCopy.draw);
     if (slot) {
       guidedCopy.given(slot, entries, results);
     } else {
@@ -64,6 +65,8 @@
   // compiled while the page loaded (map-data-tool-wasm.js).
   function startSession() {
     toolConsole.begin();
+    guidedCopy.newSession();
+    folder.forgetProblems();
     sessionEnd.hidden = true;
     byId("no-scripts").hidden = true;
     for (const id of ["guided", "folder-section", "tool"]) {

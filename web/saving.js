@@ -17,6 +17,7 @@ const saving = (() => {
   let told = new Set(); // the unsaved changes already told of
   let announced = []; // the changes the note tells of, where no other part did
   const outcomes = new Map(); // each file's last save: its words, of which bytes
+  const underWay = new Set(); // the files being saved now
   const listeners = [];
 
   // Hands the file to the browser's downloads; gives what to tell, and
@@ -45,7 +46,10 @@ const saving = (() => {
       );
     }
     folder.markSaved(own);
-    return `${folder.label(own)} was handed to your browser's downloads: keep it from there.`;
+    return (
+      `${folder.label(own)} was handed to your browser's downloads. Put it in place of the ` +
+      `game's own ${own}, and keep the old one until the game runs right with it.`
+    );
   }
 
   // The words of the last save of `own`, while the file is as it was then,
@@ -57,11 +61,16 @@ const saving = (() => {
 
   const unsavedNow = () => folder.changed().filter((own) => !folder.isSaved(own));
 
-  // Saves `own`; the part it was pressed in keeps the focus once its button
-  // is gone.
+  // Saves `own`, once however often its buttons are pressed while it saves;
+  // the part it was pressed in keeps the focus once its button is gone.
   async function save(own, pressed, part) {
+    if (underWay.has(own)) {
+      return;
+    }
+    underWay.add(own);
     const version = folder.version(own);
     const text = await download(own);
+    underWay.delete(own);
     outcomes.set(own, { version, text });
     for (const listener of listeners) {
       listener();

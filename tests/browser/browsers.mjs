@@ -11,7 +11,10 @@
 // a case stopped.
 
 import { spawn } from 'node:child_process';
-import { readdirSync, readFileSync, readlinkSync } from 'node:fs';
+import { mkdtempSync, readdirSync, readFileSync, readlinkSync, rmSync, symlinkSync, writeFileSync } from 'node:fs';
+import os from 'node:os';
+import { basename, dirname, join } from 'node:path';
+import { fileURLToPath, pathToFileURL } from 'node:url';
 import puppeteer from 'puppeteer-core';
 import { Builder, Capabilities, Key } from 'selenium-webdriver';
 import { sleep } from './in-page.mjs';
@@ -119,6 +122,32 @@ const COLLECT_ERRORS = `(() => {
     logError.apply(console, args);
   };
 })()`;
+
+/// A page's HTML with the notes of COLLECT_ERRORS made first, before any
+/// script of its own and before its policy, which applies only to what
+/// follows it: for WebKit, whose driver runs nothing before a page's
+/// scripts (run.mjs's server serves it so to WebKit).
+export function withErrorNotes(html) {
+  const notes = `<script>${COLLECT_ERRORS}</script>`;
+  const charset = html.match(/<meta charset=[^>]*>/i);
+  return charset ? html.replace(charset[0], charset[0] + notes) : html.replace(/<head>/i, '<head>' + notes);
+}
+
+// A page of file:// as WebKit loads it: a copy made by withErrorNotes in a
+// folder of its own, beside links to the other files of its folder, in
+// `folders` to be removed when the browser closes.
+function withNotesOnDisk(url, folders) {
+  if (!url.startsWith('file:') || !url.endsWith('.html')) return url;
+  const page = fileURLToPath(url);
+  const folder = mkdtempSync(join(os.tmpdir(), 'map-data-tool-webkit-page-'));
+  folders.push(folder);
+  for (const name of readdirSync(dirname(page))) {
+    if (name !== basename(page)) symlinkSync(join(dirname(page), name), join(folder, name));
+  }
+  writeFileSync(join(folder, basename(page)), withErrorNotes(readFileSync(page, 'utf8')));
+  return pathToFileURL(join(folder, basename(page))).href;
+}
+
 const TAKE_ERRORS = `(() => {
   const taken = window.pageErrors || [];
   window.pageErrors = [];
@@ -319,16 +348,20 @@ async function webkitBrowser(dark, downloads, kills) {
   });
   const focused = () => driver.switchTo().activeElement();
   const log = errorLog(() => driver.executeScript(`return ${TAKE_ERRORS}`));
+  const copies = [];
+  kills.add(() => {
+    for (const folder of copies.splice(0)) rmSync(folder, { recursive: true, force: true });
+  });
   return {
     requests: null, // WebKit's driver reports none; the server's log does
     dialogs: null, // nor the dialogs
     reload: null,
     errors: () => log.all(),
-    // Its driver runs nothing before the page's scripts: the notes start
-    // once the page has loaded.
+    // Its driver runs nothing before the page's scripts: the notes come
+    // with the page itself (withErrorNotes), from its start.
     goto: async (url) => {
       await log.harvest();
-      await driver.get(url);
+      await driver.get(withNotesOnDisk(url, copies));
       await driver.executeScript(COLLECT_ERRORS);
     },
     run: (source, ...args) => driver.executeScript(`return ${callText(source, args)}`),

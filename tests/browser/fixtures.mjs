@@ -14,3 +14,17 @@ export function fixtureBytes(size, seed) {
   }
   return bytes;
 }
+
+/// The bytes of a file the cases give: fixtureBytes(size, seed), where each
+/// of its `copies`, [at, length, file, from], then holds the `length` bytes
+/// of the fixture `file` from `from`: records made the same in two files.
+export function fixtureOf(file) {
+  const bytes = fixtureBytes(file.size, file.seed);
+  const sources = new Map();
+  for (const [at, length, other, from] of file.copies || []) {
+    const key = JSON.stringify(other);
+    if (!sources.has(key)) sources.set(key, fixtureOf(other));
+    bytes.set(sources.get(key).subarray(from, from + length), at);
+  }
+  return bytes;
+}

@@ -7,10 +7,10 @@ import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { fixtureBytes } from './fixtures.mjs';
+import { fixtureBytes, fixtureOf } from './fixtures.mjs';
 import { CATCH_SAVES, DROP, IN_VIEW, OPENING, PAGE_STATE, PAINTED, TAKE_SAVED, sleep } from './in-page.mjs';
 
-export { fixtureBytes, sleep };
+export { fixtureBytes, fixtureOf, sleep };
 
 /// The command line's options as run.mjs read them: browser, page,
 /// linux-tool and out.
@@ -35,7 +35,7 @@ export function linuxRun(files, sessions) {
   const folder = mkdtempSync(path.join(os.tmpdir(), 'map-data-tool-web-'));
   try {
     for (const file of files) {
-      writeFileSync(path.join(folder, file.name), fixtureBytes(file.size, file.seed));
+      writeFileSync(path.join(folder, file.name), fixtureOf(file));
     }
     const statuses = [];
     const outputs = sessions.map((input) => {
@@ -138,6 +138,39 @@ const TABLES = [
   { name: 'the PC table of the Ostrel map data', start: 630784, stride: 200 },
   { name: 'the Mac table', start: 1337248, stride: RECORD_BYTES },
 ];
+
+/// The tables of a file, by the file's slot ("pc" or "mac") and the kind
+/// of map data.
+export const tableOf = (slot, variant) => TABLES[slot === 'mac' ? 2 : variant === 'original' ? 0 : 1];
+
+/// Where the table of `name` ("pc" or "mac") ends, for the kind of map data.
+export const tableEnd = (slot, variant) => tableOf(slot, variant).start + 95 * tableOf(slot, variant).stride;
+
+/// How many of the 95 records differ between the table `one` in `a` and
+/// `other` in `b`; a record a file's end cuts short differs.
+export function recordsDiffering(a, one, b, other) {
+  let differing = 0;
+  for (let i = 0; i < 95; i++) {
+    const x = one.start + one.stride * i;
+    const y = other.start + other.stride * i;
+    const inBoth = x + RECORD_BYTES <= a.length && y + RECORD_BYTES <= b.length;
+    if (!inBoth || !Buffer.from(a.subarray(x, x + RECORD_BYTES)).equals(b.subarray(y, y + RECORD_BYTES))) {
+      differing++;
+    }
+  }
+  return differing;
+}
+
+/// `file` with the records `records` of its table the same as those of
+/// `source`'s, for the kind of map data: two files partly in step.
+export function withRecordsOf(file, slot, source, variant, records) {
+  const to = tableOf(slot, variant);
+  const from = tableOf(slot === 'mac' ? 'pc' : 'mac', variant);
+  return {
+    ...file,
+    copies: records.map((i) => [to.start + to.stride * i, RECORD_BYTES, source, from.start + from.stride * i]),
+  };
+}
 function placeOf(position) {
   for (const table of TABLES) {
     const offset = position - table.start;
@@ -333,8 +366,16 @@ export async function guidedCopy(browser, direction, variant) {
 export async function fillSlots(browser, pc, mac) {
   await browser.run(DROP, [pc], '#pc-slot');
   await browser.run(DROP, [mac], '#mac-slot');
-  return waitFor(browser, (s) => s.slots[0].includes(pc.name) && s.slots[1].includes(mac.name), 'both slots filled');
+  return waitFor(
+    browser,
+    (s) => slotShows(s.slots[0], pc.name) && slotShows(s.slots[1], mac.name),
+    'both slots filled',
+  );
 }
+
+/// Whether a slot's words show the file `name` in it, with its size: not
+/// while it is still being read.
+export const slotShows = (words, name) => words.includes(name) && / bytes$/.test(words);
 
 /// IN_VIEW once the prompt is in view, or after two seconds.
 export async function viewSoon(browser) {

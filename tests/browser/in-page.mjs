@@ -5,9 +5,9 @@
 // other functions here, which run.mjs defines in front of it under the same
 // names, and nothing else.
 
-import { fixtureBytes } from './fixtures.mjs';
+import { fixtureBytes, fixtureOf } from './fixtures.mjs';
 
-export { fixtureBytes };
+export { fixtureBytes, fixtureOf };
 
 /// Waits `ms` milliseconds, in the page and in Node.js alike.
 export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -60,6 +60,7 @@ export const PAGE_STATE = () => {
     guided: byId('guided-result').textContent,
     guidedOffered: Array.from(document.querySelectorAll('#guided-result button'), (b) => b.dataset.name),
     copyWhy: byId('copy-why').textContent,
+    copyFacts: textOf('copy-facts'),
     copyDisabled: byId('copy').getAttribute('aria-disabled') === 'true',
     problems: Array.from(document.querySelectorAll('#file-problems p'), (p) => p.textContent),
     slots: ['pc-slot-file', 'mac-slot-file'].map((id) => byId(id).textContent),
@@ -279,12 +280,55 @@ export const FOCUS_CONSOLE = () => {
 export const DROP = async (files, selector) => {
   const transfer = new DataTransfer();
   for (const file of files) {
-    transfer.items.add(new File([fixtureBytes(file.size, file.seed)], file.name));
+    transfer.items.add(new File([fixtureOf(file)], file.name));
   }
   document
     .querySelector(selector || 'body')
     .dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
 };
+
+/// Drops on the element `selector` names a file of `size` bytes named
+/// `name` that is never read: a drop's files as the page sees them, without
+/// the bytes of a file too big to make.
+export const DROP_UNREAD = (name, size, selector) => {
+  const file = { name, size, arrayBuffer: () => Promise.reject(new Error(`${name} was read`)) };
+  const event = new Event('drop', { bubbles: true, cancelable: true });
+  Object.defineProperty(event, 'dataTransfer', { value: { items: [], files: [file] } });
+  document.querySelector(selector).dispatchEvent(event);
+};
+
+/// Numbers written as a German browser writes them where no language is
+/// asked for: 700.000.
+export const GERMAN_NUMBERS = () => {
+  const toLocaleString = Number.prototype.toLocaleString;
+  Number.prototype.toLocaleString = function (locales, given) {
+    return toLocaleString.call(this, locales === undefined ? 'de-DE' : locales, given);
+  };
+};
+
+/// Puts `text` in the answer field with the caret at its end, as typed.
+export const TYPED_IN_ANSWER = (text) => {
+  const answer = document.getElementById('answer');
+  answer.focus();
+  answer.value = text;
+  answer.setSelectionRange(text.length, text.length);
+};
+
+/// Holds every read of a blob until RELEASE_READS: a file still being read.
+export const HOLD_READS = () => {
+  const arrayBuffer = Blob.prototype.arrayBuffer;
+  const held = [];
+  window.releaseReads = () => {
+    Blob.prototype.arrayBuffer = arrayBuffer;
+    for (const release of held) release();
+  };
+  Blob.prototype.arrayBuffer = function () {
+    return new Promise((resolve) => held.push(() => resolve(arrayBuffer.call(this))));
+  };
+};
+
+/// Lets the reads HOLD_READS held go on.
+export const RELEASE_READS = () => window.releaseReads();
 
 /// Sends a drag event of `type` to the element `selector` names, as a drag
 /// from outside the window does; whether the drag sign shows then.
@@ -458,6 +502,14 @@ export const DRAG_STEP = (type, selector, related, x, y) => {
     sign: getComputedStyle(document.getElementById('drop-sign')).display !== 'none',
     marked: Array.from(document.querySelectorAll('.over'), (e) => e.id),
   };
+};
+
+/// Presses the button `selector` names as Safari's mouse does, which gives
+/// a button no focus, with the button at the window's bottom edge.
+export const PRESS_WITHOUT_FOCUS = (selector) => {
+  const button = document.querySelector(selector);
+  button.scrollIntoView({ block: 'end' });
+  button.click();
 };
 
 /// Scrolls `selector` into view, as a person going there does.

@@ -123,8 +123,8 @@ async function loadCases() {
 // A static server on 127.0.0.1, on a port of its own, whose root holds the
 // page's folder as PAGE_PATH, keeping a log of every request. Anything the
 // root holds is served, so a request outside the page's folder would show
-// in the log.
-function startServer(folder) {
+// in the log. `notesIn`, where given, makes each HTML page what is served.
+function startServer(folder, notesIn) {
   const root = mkdtempSync(path.join(os.tmpdir(), 'map-data-tool-server-'));
   symlinkSync(folder, path.join(root, PAGE_PATH.replaceAll('/', '')));
   writeFileSync(path.join(root, 'index.html'), 'not the page');
@@ -134,9 +134,10 @@ function startServer(folder) {
     log.push(`${request.method} ${request.url}`);
     const name = path.join(root, path.normalize(decodeURIComponent(new URL(request.url, 'http://x').pathname)));
     try {
-      const body = readFileSync(name.endsWith(path.sep) ? path.join(name, 'index.html') : name);
+      const file = name.endsWith(path.sep) ? path.join(name, 'index.html') : name;
+      const body = readFileSync(file);
       response.writeHead(200, { 'Content-Type': types[path.extname(name)] || 'application/octet-stream' });
-      response.end(body);
+      response.end(notesIn && file.endsWith('.html') ? notesIn(body.toString('utf8')) : body);
     } catch {
       response.writeHead(404);
       response.end();
@@ -294,7 +295,7 @@ async function main() {
   }
   const chosen = given.case ? cases.filter((one) => given.case.includes(one.name)) : cases;
   // The drivers come only now: listing the cases needs no npm package.
-  const { killBrowsers, openBrowser } = await import('./browsers.mjs');
+  const { killBrowsers, openBrowser, withErrorNotes } = await import('./browsers.mjs');
   mkdirSync(options.out, { recursive: true });
   // The browsers keep their profiles and caches here, not in the user's home.
   const home = mkdtempSync(path.join(os.tmpdir(), 'map-data-tool-browser-home-'));
@@ -305,7 +306,9 @@ async function main() {
     process.env.DISPLAY = display.display;
   }
   const folder = path.resolve(options.page);
-  const served = await startServer(folder);
+  // WebKit's driver runs nothing before the page's scripts: its pages come
+  // with the notes of its errors in them.
+  const served = await startServer(folder, options.browser === 'webkit' ? withErrorNotes : null);
   const urls = {
     file: pathToFileURL(path.join(folder, 'index.html')).href,
     server: `http://127.0.0.1:${served.server.address().port}${PAGE_PATH}index.html`,

@@ -22,6 +22,7 @@ import {
   skip,
   typeAnswers,
   waitFor,
+  slotShows,
 } from '../harness.mjs';
 import {
   ANSWER_QUESTIONS,
@@ -65,7 +66,7 @@ export const cases = [
         );
         // And one into the Mac file's slot, with its own button.
         await browser.pickFiles('#mac-slot .slot-button', [path.join(folder, DATA.name)]);
-        const slotted = await waitFor(browser, (s) => s.slots[1].includes(DATA.name), 'the Mac slot filled');
+        const slotted = await waitFor(browser, (s) => slotShows(s.slots[1], DATA.name), 'the Mac slot filled');
         check(slotted.slots[1] === 'data.bin, 1,400,000 bytes', 'the Mac slot shows the picked file', slotted.slots[1]);
         check(slotted.folder.length === 2, 'the same file picked again is not listed twice');
       } finally {
@@ -192,7 +193,7 @@ export const cases = [
       await openPage(browser, urls.file);
       await browser.run(ANSWER_QUESTIONS, false);
       await browser.run(DROP, [GAME], '#pc-slot');
-      await waitFor(browser, (s) => s.slots[0].includes(GAME.name), 'the PC slot filled');
+      await waitFor(browser, (s) => slotShows(s.slots[0], GAME.name), 'the PC slot filled');
       await browser.run(DROP, [DATA, other], '#pc-slot');
       let state = await waitFor(browser, (s) => s.folder.length === 3, 'all three files in the folder');
       checkText(state.slots[0], 'game.exe, 700,000 bytes', 'the PC slot keeps what it held');
@@ -214,7 +215,7 @@ export const cases = [
       checkText(state.slots[0], 'game.exe, 700,000 bytes', 'answered No, the slot keeps what it held');
       await browser.run(ANSWER_QUESTIONS, true);
       await browser.run(DROP, [anotherData], '#pc-slot');
-      state = await waitFor(browser, (s) => s.slots[0].includes(DATA.name), 'the PC slot taking the new data.bin');
+      state = await waitFor(browser, (s) => slotShows(s.slots[0], DATA.name), 'the PC slot taking the new data.bin');
       checkText(state.slots[0], 'data.bin, 1,300,000 bytes', 'answered Yes, the slot holds the new data.bin');
     },
   },
@@ -259,7 +260,7 @@ export const cases = [
       check(await browser.run(DRAG, 'dragenter', 'body'), 'a drag over the page shows the sign');
       check(await browser.run(DRAG, 'dragenter', '#pc-slot'), 'it stays over a slot');
       await browser.run(DROP, [GAME], '#pc-slot');
-      await waitFor(browser, (s) => s.slots[0].includes(GAME.name), 'the PC slot filled');
+      await waitFor(browser, (s) => slotShows(s.slots[0], GAME.name), 'the PC slot filled');
       check(!(await browser.run(DRAG, 'dragover', 'body')), 'the drop on the slot ends the sign');
       check(await browser.run(DRAG, 'dragenter', 'body'), 'the next drag shows it again');
       check(!(await browser.run(DRAG, 'dragleave', 'body')), 'the drag leaving the window ends it');

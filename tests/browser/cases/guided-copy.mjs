@@ -13,17 +13,30 @@ import {
   checkSaved,
   checkText,
   fillSlots,
+  fixtureOf,
   guidedCopy,
   linuxRun,
   openPage,
   options,
+  recordsDiffering,
   savedFile,
   sleep,
+  tableOf,
   typeAnswers,
   viewSoon,
   waitFor,
 } from '../harness.mjs';
-import { CLICKS, FOCUS, FOCUS_ON, PAGE_STATE, SLOT_NAMES, TAKE_SAVED, WATCH_CLICKS } from '../in-page.mjs';
+import {
+  ANSWER_QUESTIONS,
+  ASKED,
+  CLICKS,
+  FOCUS,
+  FOCUS_ON,
+  PAGE_STATE,
+  SLOT_NAMES,
+  TAKE_SAVED,
+  WATCH_CLICKS,
+} from '../in-page.mjs';
 
 export const cases = [
   {
@@ -43,14 +56,15 @@ export const cases = [
       check(state.slots[1] === 'data.bin, 1,400,000 bytes', 'the Mac slot shows its file and size', state.slots[1]);
       check(state.copyDisabled && state.copyWhy !== '', 'Copy says why it waits for the choices', state.copyWhy);
       const lastSaved = {};
+      const before = { 'game.exe': fixtureOf(GAME), 'data.bin': fixtureOf(DATA) };
       for (const [k, [direction, variant]] of steps.entries()) {
         const linux = linuxRun([GAME, DATA], [lines.slice(0, k + 1).join('') + '3\n']);
-        const before = state.transcript;
+        const typedBefore = state.transcript;
         state = await guidedCopy(browser, direction, variant);
         check(
-          state.transcript.startsWith(before + lines[k]),
+          state.transcript.startsWith(typedBefore + lines[k]),
           `the line "${lines[k].trim()}" is typed at the menu`,
-          JSON.stringify(state.transcript.slice(before.length - 20, before.length + 40)),
+          JSON.stringify(state.transcript.slice(typedBefore.length - 20, typedBefore.length + 40)),
         );
         const destination = direction === 'pc-to-mac' ? 'data.bin' : 'game.exe';
         // A file the copy leaves as it was last saved needs no Save.
@@ -62,7 +76,23 @@ export const cases = [
             : `only ${destination} is offered beside Copy`,
           state.guidedOffered,
         );
-        check(state.guided.includes(`${destination} has changed`), 'the result says which file changed', state.guided);
+        const slot = direction === 'pc-to-mac' ? 'mac' : 'pc';
+        const changed = recordsDiffering(
+          before[destination],
+          tableOf(slot, variant),
+          linux.after[destination],
+          tableOf(slot, variant),
+        );
+        before[destination] = linux.after[destination];
+        check(
+          state.guided.includes(
+            changed > 0
+              ? `${changed} of the 95 map records in ${destination} changed`
+              : `none of the 95 map records in ${destination} changed`,
+          ),
+          `the result says how many records of ${destination} changed: ${changed}`,
+          state.guided,
+        );
         if (!asSaved) {
           const saved = await savedFile(browser, destination, '#guided-result');
           checkSaved(saved, destination, linux.after[destination]);
@@ -183,7 +213,14 @@ export const cases = [
       const size = linux.after[empty.name].length.toLocaleString('en-US');
       await openPage(browser, urls.file);
       await fillSlots(browser, GAME, empty);
+      await browser.run(ANSWER_QUESTIONS, true);
       const state = await guidedCopy(browser, 'pc-to-mac', 'original');
+      const asked = await browser.run(ASKED);
+      check(
+        asked.length === 1 && asked[0].includes('empty.bin has 0 bytes') && asked[0].includes(size),
+        'Copy asks once before it extends the empty file to its table',
+        JSON.stringify(asked),
+      );
       checkText(state.slots[1], `empty.bin, ${size} bytes`, 'the Mac slot shows the size after the copy');
       checkText(
         JSON.stringify(state.folder.find((row) => row[0] === empty.name)),

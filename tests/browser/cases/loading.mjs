@@ -22,7 +22,7 @@ import {
   typeAnswers,
   waitFor,
 } from '../harness.mjs';
-import { ALONE, OPENING, PAGE_STATE, SHOWN_TEXT } from '../in-page.mjs';
+import { ALONE, FOCUS_ON, OPENING, PAGE_STATE, SHOWN_TEXT } from '../in-page.mjs';
 
 export const cases = [
   {
@@ -62,6 +62,40 @@ export const cases = [
         'the page loads no resource after the load',
         state.resources.slice(loadedState.resources.length).join(', '),
       );
+    },
+  },
+  {
+    name: 'PageErrorsCaughtFromStart',
+    title: 'an error the page throws at any moment fails the case, one thrown as its scripts start too',
+    run: async (browser, urls) => {
+      const folder = mkdtempSync(path.join(os.tmpdir(), 'map-data-tool-throws-'));
+      try {
+        // The page with a script of its own first in its body, which throws.
+        const page = readFileSync(path.join(options.page, 'index.html'), 'utf8')
+          .replace(/script-src [^;]*/, "script-src 'unsafe-inline' 'wasm-unsafe-eval'")
+          .replace('<body>', '<body><script>throw new Error("thrown as the page starts")</script>');
+        writeFileSync(path.join(folder, 'index.html'), page);
+        await browser.goto(pathToFileURL(path.join(folder, 'index.html')).href);
+        await sleep(300);
+        let errors = await browser.errors();
+        // WebKit tells an error of a page from file:// as "Script error." only.
+        check(
+          errors.some((error) => /thrown as the page starts|Script error/.test(error)),
+          'an error thrown as the page starts is caught',
+          errors.join('\n'),
+        );
+        await openPage(browser, urls.file);
+        await browser.run(() => setTimeout(() => FOCUS_ON('no-such-element'), 10));
+        await sleep(300);
+        errors = await browser.errors();
+        check(
+          errors.some((error) => /null|undefined|Script error/.test(error)),
+          'an error thrown later by the page is caught',
+          errors.join('\n'),
+        );
+      } finally {
+        rmSync(folder, { recursive: true, force: true });
+      }
     },
   },
   {

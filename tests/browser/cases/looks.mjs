@@ -17,6 +17,7 @@ import {
   soon,
   typeAnswers,
   waitFor,
+  slotShows,
 } from '../harness.mjs';
 import { DROP, IN_VIEW, LICENSE_LINK, LOOKS, PAGE_BACKGROUND, PAGE_STATE, PICKERS } from '../in-page.mjs';
 
@@ -105,7 +106,7 @@ export const cases = [
       await openPage(browser, urls.file);
       await dropFiles(browser, [GAME, DATA]);
       await browser.run(DROP, [GAME], '#pc-slot');
-      await waitFor(browser, (s) => s.slots[0].includes('game.exe'), 'the PC slot filled');
+      await waitFor(browser, (s) => slotShows(s.slots[0], 'game.exe'), 'the PC slot filled');
       await typeAnswers(browser, ['1']);
       await waitFor(browser, atPrompt(0), 'the PC prompt');
       const looks = await browser.run(LOOKS);
