@@ -69,6 +69,15 @@ if [ ${#missing[@]} -gt 0 ]; then
   exit 1
 fi
 
+# The rest runs under tools/reaper.cpp: once it ends, passed, failed or
+# stopped, whatever it started and left running is stopped, and its
+# temporary folder, the TMPDIR of everything it runs, is removed.
+if [ "${MAP_DATA_TOOL_REAPER:-}" != "$PPID" ]; then
+  run_folder=$(mktemp -d "${TMPDIR:-/tmp}/release.XXXXXX")
+  g++ -std=c++17 -O2 -o "$run_folder/reaper" tools/reaper.cpp || { rm -rf "$run_folder"; exit 1; }
+  exec "$run_folder/reaper" "$run_folder" env TMPDIR="$run_folder" "$PWD/tools/release.sh" "$@"
+fi
+
 if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
   if command -v git >/dev/null && [ "$(git rev-parse --show-toplevel 2>/dev/null)" = "$PWD" ]; then
     SOURCE_DATE_EPOCH=$(git log -1 --format=%ct)

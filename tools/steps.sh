@@ -7,7 +7,13 @@
 # named with the last lines of its log, and the others are stopped: each runs
 # in a process group of its own, and whatever it started carries a mark in
 # its environment, so that what left the group (a session of its own, a
-# daemon) is found and stopped too.
+# daemon) is found and stopped too. What left the environment as well is
+# stopped by tools/reaper.cpp, which .ci/run and tools/release.sh run under.
+# A name declared twice, a step waited for but not declared, and steps that
+# wait for each other in a cycle fail before any step runs.
+# The caller's INT, TERM and EXIT traps are back once run_steps returns; if
+# the shell exits meanwhile, its EXIT trap runs after the steps are stopped.
+# Tested by tools/steps-test.sh.
 # shellcheck shell=bash
 
 step_names=()
@@ -22,6 +28,7 @@ step() {
   done
   [ $# -gt 1 ] || { echo "step $name: no command after --" >&2; return 2; }
   shift
+  [ -z "${step_state[$name]:-}" ] || { echo "step $name is declared twice" >&2; return 2; }
   step_names+=("$name")
   step_after[$name]="${after[*]}"
   step_command[$name]=$(printf '%q ' "$@")
@@ -74,6 +81,36 @@ steps_table() {
   done
 }
 
+# Fails, saying why, where a step waits for one not declared or, through
+# others, for itself: either would keep it from ever starting.
+steps_check() {
+  local name
+  declare -gA steps_seen=()
+  for name in "${step_names[@]}"; do
+    steps_visit "$name" " " || return 2
+  done
+}
+
+# Visits NAME's steps to wait for, depth first; PATH holds the steps that
+# led to it, blank-separated.
+steps_visit() {
+  local name=$1 path=$2 dependency cycle
+  case "${steps_seen[$name]:-}" in
+    visited) return 0 ;;
+    on-path)
+      cycle="${path#* "$name" }"
+      echo "step $name waits for itself: $name -> ${cycle// / -> }$name" >&2
+      return 1
+      ;;
+  esac
+  steps_seen[$name]=on-path
+  for dependency in ${step_after[$name]}; do
+    [ -n "${step_state[$dependency]:-}" ] || { echo "step $name waits for no step $dependency" >&2; return 1; }
+    steps_visit "$dependency" "$path$name " || return 1
+  done
+  steps_seen[$name]=visited
+}
+
 # Starts every waiting step whose steps to wait for have all passed.
 start_ready_steps() {
   local name dependency ready
@@ -81,7 +118,6 @@ start_ready_steps() {
     [ "${step_state[$name]}" = waiting ] || continue
     ready=1
     for dependency in ${step_after[$name]}; do
-      [ -n "${step_state[$dependency]:-}" ] || { echo "step $name waits for no step $dependency" >&2; return 2; }
       [ "${step_state[$dependency]}" = passed ] || ready=0
     done
     [ $ready = 1 ] || continue
@@ -99,21 +135,28 @@ start_ready_steps() {
 }
 
 run_steps() {
+  steps_check || return 2
   mkdir -p "$1"
   # A full path, so that a failure names the log wherever it is read.
   steps_logs=$(cd "$1" && pwd)
   steps_mark=step$$x$RANDOM$RANDOM
   steps_began=$SECONDS
-  # The caller's traps come back once the steps are over.
-  local callers_traps
+  # The caller's traps come back once the steps are over; its EXIT trap
+  # still runs, after the steps are stopped, if the shell exits meanwhile.
+  local callers_traps callers_exit
   callers_traps=$(trap -p INT TERM EXIT)
+  callers_exit=$(trap -p EXIT)
+  eval "set -- ${callers_exit:-trap -- '' EXIT}"
+  steps_callers_exit=$3
   restore_traps() { trap - INT TERM EXIT && eval "$callers_traps"; }
-  trap 'stop_steps; steps_table >&2; exit 130' INT
-  trap 'stop_steps; steps_table >&2; exit 143' TERM
-  trap 'stop_steps' EXIT
+  # A second signal while the steps are being stopped is not taken for
+  # another stop.
+  trap 'trap "" INT TERM; stop_steps; steps_table >&2; exit 130' INT
+  trap 'trap "" INT TERM; stop_steps; steps_table >&2; exit 143' TERM
+  trap 'stop_steps; eval "$steps_callers_exit"' EXIT
   local name running finished status strays
   while :; do
-    start_ready_steps || { stop_steps; restore_traps; return 2; }
+    start_ready_steps
     running=()
     for name in "${step_names[@]}"; do
       [ "${step_state[$name]}" != running ] || running+=("${step_pid[$name]}")
@@ -150,10 +193,6 @@ run_steps() {
     stop_steps
   fi
   steps_table
-  for name in "${step_names[@]}"; do
-    [ "${step_state[$name]}" = passed ] ||
-      { echo "step $name never started: it waits for itself through others" >&2; return 2; }
-  done
 }
 
 # Runs a command holding one of the slots in the folder that
