@@ -94,7 +94,8 @@ umask 022
 export TZ=UTC  # ZIP members carry local times
 unset CFLAGS CXXFLAGS CPPFLAGS LDFLAGS
 
-jobs=$(nproc)
+# As many cases at once as CI gives a suite, or as there are cores.
+jobs=${MAP_DATA_TOOL_TEST_JOBS:-$(nproc)}
 rm -rf build-release dist build-web build-web-tests
 # shellcheck source=tools/steps.sh
 source tools/steps.sh

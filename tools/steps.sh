@@ -207,16 +207,22 @@ in_build_slot() {
     "$@"
     return
   fi
+  # Each slot tried at once, then one waited for a second, in turn: a build
+  # waiting takes a few starts of flock a second, not tens, which a machine
+  # of two cores would feel with some thirty builds waiting.
+  local pool=("$MAP_DATA_TOOL_BUILD_SLOTS"/*) wait=(-n)
   while :; do
-    for slot in "$MAP_DATA_TOOL_BUILD_SLOTS"/*; do
+    for slot in "${pool[@]}"; do
       exec 9<"$slot"
-      if flock -n 9; then
+      if flock "${wait[@]}" 9; then
         "$@" || status=$?
         exec 9<&-
         return "$status"
       fi
       exec 9<&-
+      [ "${wait[0]}" = -n ] || break
     done
-    sleep 0.2
+    pool=("${pool[@]:1}" "${pool[0]}")
+    wait=(-w 1)
   done
 }
