@@ -127,10 +127,7 @@ LiveTool startTool(const std::string &folder, const RunOptions &options)
 
 using Clock = std::chrono::steady_clock;
 
-// The processor time, in clock ticks, that the process `root` and every
-// process below it have used, with that of the ones they have waited for:
-// under Wine, the Wine processes and the cmd.exe that runs the pause.
-static long long processorTicks(pid_t root)
+long long processorTicks(pid_t root)
 {
     std::map<pid_t, std::vector<pid_t>> children;
     std::map<pid_t, long long> ticks;

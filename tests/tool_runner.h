@@ -108,6 +108,11 @@ ToolRun finishTool(LiveTool &tool, int idleMs);
 ToolRun runTool(const FolderImage &files, const std::string &input, FolderImage *after,
                 const RunOptions &options = {});
 
+/// The processor time, in clock ticks, that the process `root` and every
+/// process below it have used, with that of the ones they have waited for:
+/// under Wine, the Wine processes and the cmd.exe that runs the pause.
+long long processorTicks(pid_t root);
+
 /// The words that start the tool, as execvp takes them.
 std::vector<char *> toolArguments();
 
