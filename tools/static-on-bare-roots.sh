@@ -58,8 +58,9 @@ wait $! || { tail -n 30 "$log" >&2; exit 1; }
 echo "== debootstrap bullseye: $((SECONDS - start)) s; $(chroot /mnt/bullseye /usr/bin/ldd --version | head -n 1)"
 if [ "$wait_for" = yes ]; then
   start=$SECONDS
+  # However long a slow machine takes: in .ci/run, a release that fails
+  # stops this step with the others.
   while [ ! -f "$tarball" ] || { [ -n "$deb" ] && [ ! -f "$deb" ]; }; do
-    [ $((SECONDS - start)) -lt 3600 ] || { echo "no $tarball after an hour" >&2; exit 1; }
     sleep 1 &
     wait $!
   done
