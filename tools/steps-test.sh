@@ -2,7 +2,7 @@
 # Tests tools/steps.sh and tools/reaper.cpp as .ci/run and tools/release.sh
 # use them: each case writes a script that declares a few steps and runs
 # them, runs it, and checks its status, what it printed, which steps ran and
-# that nothing it started is left running. The steps' long processes are
+# that nothing it started is left running; and the build slots. The steps' long processes are
 # named by a word of this run's own, so that they are found however they
 # left their group or environment.
 # Usage: tools/steps-test.sh
@@ -181,6 +181,21 @@ expect_line "the caller's EXIT trap ran"
 started_two=$(sed -n 's/^  two *0:\(0[0-9]\).*/\1/p' <<<"$out")
 took_one=$(sed -n 's/^  one *0:00 *0:\(0[0-9]\).*/\1/p' <<<"$out")
 [ "${started_two#0}" -ge "${took_one#0}" ] || fail "step two started before step one had ended"
+
+# Builds in slots: two slots, three builds; never more than two at once,
+# and every build had its turn.
+write_case slots "
+mkdir slots && : >slots/1 && : >slots/2
+export MAP_DATA_TOOL_BUILD_SLOTS=\$PWD/slots
+build() { echo \"+ \$1\" >>held && sleep 1 && echo \"- \$1\" >>held; }
+step one -- in_build_slot build one
+step two -- in_build_slot build two
+step three -- in_build_slot build three"
+run_case
+expect_status 0
+most=$(awk '/^\+/ { held++; if (held > most) most = held } /^-/ { held-- } END { print most }' "$folder/held")
+[ "$most" = 2 ] || fail "$most builds held a slot at once, of two slots: $(tr '\n' ' ' <"$folder/held")"
+[ "$(grep -c '^- ' "$folder/held")" = 3 ] || fail "not every build ended: $(tr '\n' ' ' <"$folder/held")"
 
 if [ "$failures" -gt 0 ]; then
   echo "tools/steps-test.sh: $failures failed" >&2
