@@ -124,7 +124,7 @@ if [ "$web" = yes ]; then
     "apt-get install -y --no-install-recommends $WEB_PREREQUISITES" /dev/null
   root_line "the web edition's build" "cmake --preset web && cmake --build --preset web" /dev/null
   root_line "the web edition's tests that need no browser" \
-    "cmake --preset web-tests && cmake --build --preset web-tests && ctest --preset web-tests -LE browser" \
+    "cmake --preset web-tests && cmake --build --preset web-tests && ctest --preset web-tests -LE browser -j ${MAP_DATA_TOOL_TEST_JOBS:-$(nproc)}" \
     /dev/null
   grep -A 2 'tests passed' "$log"
   grep -q '^100% tests passed, 0 tests failed' "$log" || { cat "$log" >&2; exit 1; }

@@ -25,7 +25,7 @@ missing=()
 need_tools() {
   local tool package
   while read -r tool package; do
-    command -v "$tool" >/dev/null || missing+=("$tool (apt-get install $package)")
+    command -v "$tool" >/dev/null || missing+=("$tool (apt-get install --no-install-recommends $package)")
   done
 }
 need_tools <<'TOOLS'
