@@ -6,8 +6,9 @@
 # lines the README marks with <!-- on a bare Debian: KEY -->: the build's
 # prerequisites, the run command (answering 3, expecting the farewell), the
 # tests' prerequisites and the test command (expecting every test to pass).
-# With --web, then the web edition's build and its tests that need no
-# browser, with the packages they need (WEB_PREREQUISITES below).
+# With --web, the web edition's build and its tests that need no browser
+# in place of the README's run and test lines: the README's prerequisites,
+# then the packages the web edition needs (WEB_PREREQUISITES below).
 # The root lives on a tmpfs in a mount and PID namespace of its own, so that
 # no mount, file or process of it outlives the step, however the step ends.
 # Needs root, debootstrap and debian-archive-keyring; takes a few minutes.
@@ -110,23 +111,30 @@ readme_line() {
   root_line "the README's $1 line" "$command" "$2"
 }
 
+# The tests' lines pass when every test passes.
+all_passed() {
+  grep -A 2 'tests passed' "$log"
+  grep -q '^100% tests passed, 0 tests failed' "$log" || { cat "$log" >&2; exit 1; }
+}
+
 readme_line "build prerequisites" /dev/null
-printf '3\n' >/mnt/answers
-readme_line run /mnt/answers
-tail -n 2 "$log"
-grep -qF "We're through! Awesome." "$log" || { echo "the run command gave no farewell" >&2; exit 1; }
+if [ "$web" = no ]; then
+  printf '3\n' >/mnt/answers
+  readme_line run /mnt/answers
+  tail -n 2 "$log"
+  grep -qF "We're through! Awesome." "$log" || { echo "the run command gave no farewell" >&2; exit 1; }
+fi
 readme_line "test prerequisites" /dev/null
-readme_line test /dev/null
-grep -A 2 'tests passed' "$log"
-grep -q '^100% tests passed, 0 tests failed' "$log" || { cat "$log" >&2; exit 1; }
-if [ "$web" = yes ]; then
+if [ "$web" = no ]; then
+  readme_line test /dev/null
+  all_passed
+else
   root_line "the web edition's prerequisites" \
     "apt-get install -y --no-install-recommends $WEB_PREREQUISITES" /dev/null
   root_line "the web edition's build" "cmake --preset web && cmake --build --preset web" /dev/null
   root_line "the web edition's tests that need no browser" \
     "cmake --preset web-tests && cmake --build --preset web-tests && ctest --preset web-tests -LE browser -j ${MAP_DATA_TOOL_TEST_JOBS:-$(nproc)}" \
     /dev/null
-  grep -A 2 'tests passed' "$log"
-  grep -q '^100% tests passed, 0 tests failed' "$log" || { cat "$log" >&2; exit 1; }
+  all_passed
 fi
 echo "the root took $(df -m --output=used /mnt | tail -n 1 | tr -d ' ') MB of memory"
