@@ -192,6 +192,9 @@ int main(int argc, char **argv)
     }
     sigset_t before;
     sigprocmask(SIG_BLOCK, &set, &before);
+    // A terminal gone must not end this process before it has stopped the
+    // rest: what it writes there is lost, nothing more.
+    signal(SIGPIPE, SIG_IGN);
     setenv("MAP_DATA_TOOL_REAPER", std::to_string(getpid()).c_str(), 1);
     const pid_t command = fork();
     if (command < 0) {
@@ -200,6 +203,7 @@ int main(int argc, char **argv)
     }
     if (command == 0) {
         sigprocmask(SIG_SETMASK, &before, nullptr);
+        signal(SIGPIPE, SIG_DFL);
         execvp(argv[2], argv + 2);
         std::fprintf(stderr, "reaper: %s: %s\n", argv[2], std::strerror(errno));
         _exit(127);
