@@ -231,7 +231,10 @@ static bool pumpWhileProgressing(LiveTool &tool, std::string &pending, int idleM
     if (tool.run.output.size() + tool.run.errors.size() != printed || pending.size() != unsent) {
         tool.lastProgress = now;
     }
-    if (open && now - tool.lastLook >= std::chrono::milliseconds(500)) {
+    // Processor time is looked at only while the run prints nothing, once a
+    // second: a look reads every process's /proc/PID/stat, some 8 ms.
+    if (open && now - tool.lastProgress >= std::chrono::seconds(1) &&
+        now - tool.lastLook >= std::chrono::seconds(1)) {
         const long long ticks = processorTicks(tool.pid);
         if (ticks != tool.processorTicks) {
             tool.lastProgress = now;
