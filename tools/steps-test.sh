@@ -197,6 +197,22 @@ most=$(awk '/^\+/ { held++; if (held > most) most = held } /^-/ { held-- } END {
 [ "$most" = 2 ] || fail "$most builds held a slot at once, of two slots: $(tr '\n' ' ' <"$folder/held")"
 [ "$(grep -c '^- ' "$folder/held")" = 3 ] || fail "not every build ended: $(tr '\n' ' ' <"$folder/held")"
 
+# Builds waiting for a slot take it in the order their steps are declared,
+# whatever the order they began to wait in.
+write_case slot-order "
+mkdir slots && : >slots/1
+export MAP_DATA_TOOL_BUILD_SLOTS=\$PWD/slots
+build() { echo \"\$1\" >>order && sleep \$2; }
+late() { sleep \$1 && in_build_slot build \$2 0; }
+step first -- in_build_slot build first 3
+step second -- late 1.2 second
+step third -- late 0.8 third
+step fourth -- late 0.4 fourth"
+run_case
+expect_status 0
+order=$(tr '\n' ' ' <"$folder/order")
+[ "$order" = "first second third fourth " ] || fail "the builds held the slot in the order: $order"
+
 if [ "$failures" -gt 0 ]; then
   echo "tools/steps-test.sh: $failures failed" >&2
   exit 1

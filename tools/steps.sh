@@ -113,8 +113,9 @@ steps_visit() {
 
 # Starts every waiting step whose steps to wait for have all passed.
 start_ready_steps() {
-  local name dependency ready
+  local name dependency ready number=0
   for name in "${step_names[@]}"; do
+    number=$((number + 1))
     [ "${step_state[$name]}" = waiting ] || continue
     ready=1
     for dependency in ${step_after[$name]}; do
@@ -125,6 +126,8 @@ start_ready_steps() {
     set -m
     (
       export MAP_DATA_TOOL_STEPS="${MAP_DATA_TOOL_STEPS:-} $steps_mark"
+      # shellcheck disable=SC2030 # for the step's processes, not for here
+      export MAP_DATA_TOOL_STEP_NUMBER=$number
       eval "${step_command[$name]}"
     ) </dev/null >"$steps_logs/$name.log" 2>&1 &
     step_pid[$name]=$!
@@ -199,30 +202,44 @@ run_steps() {
 # MAP_DATA_TOOL_BUILD_SLOTS names (a lock file each), so that the builds of
 # all the steps, in this script and in the ones it runs, start no more
 # compilers together than the machine has memory for; without it, at once.
-# The command is a program or a function of one && chain: set -e does not
-# reach into it here.
+# Where builds wait, the one of the step declared first goes first: each
+# waiting build notes itself in the queue folder beside the slots' (SLOTS.queue),
+# named by its step's number, and only the first that still runs tries for
+# a slot. The command is a program or a function of one && chain: set -e
+# does not reach into it here.
 in_build_slot() {
   local slot status=0
   if [ -z "${MAP_DATA_TOOL_BUILD_SLOTS:-}" ]; then
     "$@"
     return
   fi
-  # Each slot tried at once, then one waited for a second, in turn: a build
-  # waiting takes a few starts of flock a second, not tens, which a machine
-  # of two cores would feel with some thirty builds waiting.
-  local pool=("$MAP_DATA_TOOL_BUILD_SLOTS"/*) wait=(-n)
+  local queue=$MAP_DATA_TOOL_BUILD_SLOTS.queue waiting first mine
+  [ -d "$queue" ] || mkdir -m 1777 "$queue" 2>/dev/null || [ -d "$queue" ]
+  # shellcheck disable=SC2031 # set for the step this runs in
+  mine=$queue/$(printf %04d "${MAP_DATA_TOOL_STEP_NUMBER:-9999}").$BASHPID
+  : >"$mine"
   while :; do
-    for slot in "${pool[@]}"; do
-      exec 9<"$slot"
-      if flock "${wait[@]}" 9; then
-        "$@" || status=$?
-        exec 9<&-
-        return "$status"
+    first=
+    for waiting in "$queue"/*; do
+      # One whose build has gone (stopped while it waited) is passed over.
+      if kill -0 "${waiting##*.}" 2>/dev/null; then
+        first=$waiting
+        break
       fi
-      exec 9<&-
-      [ "${wait[0]}" = -n ] || break
+      rm -f "$waiting" 2>/dev/null || true
     done
-    pool=("${pool[@]:1}" "${pool[0]}")
-    wait=(-w 1)
+    if [ "$first" = "$mine" ]; then
+      for slot in "$MAP_DATA_TOOL_BUILD_SLOTS"/*; do
+        exec 9<"$slot"
+        if flock -n 9; then
+          rm -f "$mine"
+          "$@" || status=$?
+          exec 9<&-
+          return "$status"
+        fi
+        exec 9<&-
+      done
+    fi
+    sleep 1
   done
 }
