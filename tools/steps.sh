@@ -204,8 +204,8 @@ run_steps() {
 # compilers together than the machine has memory for; without it, at once.
 # Where builds wait, the one of the step declared first goes first: each
 # waiting build notes itself in the queue folder beside the slots' (SLOTS.queue),
-# named by its step's number, and only the first that still runs tries for
-# a slot. The command is a program or a function of one && chain: set -e
+# named by its step's number, and only as many of the first that still run
+# as there are slots try for one. The command is a program or a function of one && chain: set -e
 # does not reach into it here.
 in_build_slot() {
   local slot status=0
@@ -213,23 +213,27 @@ in_build_slot() {
     "$@"
     return
   fi
-  local queue=$MAP_DATA_TOOL_BUILD_SLOTS.queue waiting first mine
+  local queue=$MAP_DATA_TOOL_BUILD_SLOTS.queue waiting ahead mine pool_slots
+  pool_slots=("$MAP_DATA_TOOL_BUILD_SLOTS"/*)
   [ -d "$queue" ] || mkdir -m 1777 "$queue" 2>/dev/null || [ -d "$queue" ]
   # shellcheck disable=SC2031 # set for the step this runs in
   mine=$queue/$(printf %04d "${MAP_DATA_TOOL_STEP_NUMBER:-9999}").$BASHPID
   : >"$mine"
   while :; do
-    first=
+    # The waiting builds ahead of this one; one whose build has gone
+    # (stopped while it waited) is passed over.
+    ahead=0
     for waiting in "$queue"/*; do
-      # One whose build has gone (stopped while it waited) is passed over.
+      [ "$waiting" != "$mine" ] || break
       if kill -0 "${waiting##*.}" 2>/dev/null; then
-        first=$waiting
-        break
+        ahead=$((ahead + 1))
+      else
+        rm -f "$waiting" 2>/dev/null || true
       fi
-      rm -f "$waiting" 2>/dev/null || true
     done
-    if [ "$first" = "$mine" ]; then
-      for slot in "$MAP_DATA_TOOL_BUILD_SLOTS"/*; do
+    # As many of the first as there are slots try for one.
+    if [ "$ahead" -lt ${#pool_slots[@]} ]; then
+      for slot in "${pool_slots[@]}"; do
         exec 9<"$slot"
         if flock -n 9; then
           rm -f "$mine"
@@ -240,6 +244,6 @@ in_build_slot() {
         exec 9<&-
       done
     fi
-    sleep 1
+    sleep 0.5
   done
 }
