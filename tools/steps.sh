@@ -219,6 +219,9 @@ in_build_slot() {
   # shellcheck disable=SC2031 # set for the step this runs in
   mine=$queue/$(printf %04d "${MAP_DATA_TOOL_STEP_NUMBER:-9999}").$BASHPID
   : >"$mine"
+  # A moment for the builds of the steps started with this one to note
+  # themselves too, so that the first declared goes first from the start.
+  sleep 1
   while :; do
     # The waiting builds ahead of this one; one whose build has gone
     # (stopped while it waited) is passed over.
