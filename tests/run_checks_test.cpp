@@ -101,11 +101,13 @@ TEST(RunCheck, NamesTheSignalATookDiedOfAndTheLimitItHit)
         {{"sh", "-c", "kill -ABRT $$"}, 10000, "it died of a signal: SIGABRT, 6 (Aborted)"},
         {{"sh", "-c", "kill -SEGV $$"}, 10000, "it died of a signal: SIGSEGV, 11"},
         {{"sh", "-c", "exit 3"}, 10000, "its exit status was 3, where it should be 0"},
-        {{"sh", "-c", "printf 'a prompt: '; sleep 30"},
+        {{"sh", "-c", "printf 'a prompt: '; exec sleep 30"},
          300,
          "it was killed as hung, at the idle limit: it printed nothing, took no input and used "
          "no processor time for 0.30 s, 0."},
-        {{"sh", "-c", "printf 'a prompt: '; sleep 30"}, 300, "having printed last: \"a prompt: \""},
+        {{"sh", "-c", "printf 'a prompt: '; exec sleep 30"},
+         300,
+         "having printed last: \"a prompt: \""},
         {{"sh", "-c", "while :; do :; done"},
          10000,
          "it was killed as stuck, at the processor time limit: its processes used 1.00 s of "
