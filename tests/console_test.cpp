@@ -28,8 +28,6 @@
 
 namespace {
 
-const int WAIT_MS = 20000;
-
 struct Terminal {
     pid_t pid = -1;
     int fd = -1;
@@ -91,13 +89,26 @@ std::string screenText(const std::string &raw)
     return text;
 }
 
+using Clock = std::chrono::steady_clock;
+
+// Whether the tool, or Wine under it, has made progress since `ticks`: new
+// processor time. A tool is hung once it has shown nothing new and made no
+// progress for IDLE_LIMIT_MS (tool_runner.h), however slow the machine.
+bool usedProcessor(pid_t pid, long long *ticks)
+{
+    const long long now = processorTicks(pid);
+    const bool used = now != *ticks;
+    *ticks = now;
+    return used;
+}
+
 // Reads what the console writes until the screen shows `expected`; false
-// if it shows something else, or the time runs out.
+// if it shows something else, or the tool is hung first.
 bool awaitScreen(Terminal &terminal, const std::string &expected)
 {
-    using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(WAIT_MS);
-    while (Clock::now() < deadline) {
+    auto lastProgress = Clock::now();
+    long long ticks = processorTicks(terminal.pid);
+    while (Clock::now() - lastProgress < std::chrono::milliseconds(IDLE_LIMIT_MS)) {
         const std::string screen = screenText(terminal.raw);
         if (screen == expected) {
             return true;
@@ -113,6 +124,9 @@ bool awaitScreen(Terminal &terminal, const std::string &expected)
                 return false;  // the tool has gone
             }
             terminal.raw.append(buffer, static_cast<std::size_t>(got));
+            lastProgress = Clock::now();
+        } else if (usedProcessor(terminal.pid, &ticks)) {
+            lastProgress = Clock::now();
         }
     }
     return false;
@@ -123,15 +137,20 @@ void type(Terminal &terminal, const std::string &keys)
     ASSERT_EQ(write(terminal.fd, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
 }
 
-// Whether the tool ends within `ms`; if it does, its exit status goes to
-// `status` (-1 if it did not exit normally).
-bool endsWithin(pid_t pid, int ms, int *status)
+// Whether the tool ends within `ms`, or, `untilHung`, before it has made no
+// progress for `ms`; if it does, its exit status goes to `status` (-1 if it
+// did not exit normally).
+bool endsWithin(pid_t pid, int ms, int *status, bool untilHung = false)
 {
+    long long ticks = processorTicks(pid);
     for (int waited = 0; waited <= ms; waited += 50) {
         int how = 0;
         if (waitpid(pid, &how, WNOHANG) == pid) {
             *status = WIFEXITED(how) ? WEXITSTATUS(how) : -1;
             return true;
+        }
+        if (untilHung && waited % 500 == 0 && usedProcessor(pid, &ticks)) {
+            waited = 0;
         }
         usleep(50 * 1000);
     }
@@ -183,7 +202,8 @@ TEST(Console, TypedNameOutsideAsciiOpensItsFileAndThePauseWaitsForAKey)
     if (allShown && !endedAtThePause) {
         type(terminal, "x");
     }
-    if (!endedAtThePause && !endsWithin(terminal.pid, allShown ? WAIT_MS : 0, &status)) {
+    if (!endedAtThePause &&
+        !endsWithin(terminal.pid, allShown ? IDLE_LIMIT_MS : 0, &status, true)) {
         kill(terminal.pid, SIGKILL);
         waitpid(terminal.pid, nullptr, 0);
     }

@@ -176,9 +176,21 @@ testing::AssertionResult cleanRun(const ToolRun &run, int exitStatus)
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.1f", run.seconds);
     const std::string sent = " (the runner sent " + signalName(run.signal, false) + ")";
-    if (run.limitHit == TIME_LIMIT) {
-        problems += "\nit was killed at the time limit: still running after " +
-                    std::string(seconds) + " s" + sent;
+    // What a stopped tool had printed last says where it stopped.
+    const std::string printedLast =
+        ", having printed last: \"" +
+        printable(
+            run.output.substr(run.output.size() - std::min<std::size_t>(run.output.size(), 200))) +
+        "\"";
+    if (run.limitHit == IDLE_LIMIT) {
+        problems += "\nit was killed as hung, at the idle limit: it printed nothing, took no input "
+                    "and used no processor time for " +
+                    std::to_string(run.limitMs / 1000.0).substr(0, 4) + " s, " + seconds +
+                    " s after it started" + printedLast + sent;
+    } else if (run.limitHit == PROCESSOR_LIMIT) {
+        problems += "\nit was killed as stuck, at the processor time limit: its processes used " +
+                    std::to_string(run.limitMs / 1000.0).substr(0, 4) + " s of processor time, " +
+                    seconds + " s after it started" + printedLast + sent;
     } else if (run.limitHit == OUTPUT_LIMIT) {
         problems += "\nit was killed at the output limit: past " +
                     std::to_string(OUTPUT_LIMIT_BYTES >> 20) +

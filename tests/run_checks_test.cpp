@@ -73,15 +73,18 @@ TEST(FileCheck, SaysWhereAndHowMuchInAFewLines)
 
 namespace {
 
-// Runs `command` in place of the tool, in an empty folder, waiting `waitMs`
-// for it to end.
-ToolRun runStandIn(const std::vector<std::string> &command, bool faultLibrary, int waitMs)
+// Runs `command` in place of the tool, in an empty folder, until it ends or
+// makes no progress for `waitMs`, or uses `processorLimitMs` of processor
+// time.
+ToolRun runStandIn(const std::vector<std::string> &command, bool faultLibrary, int waitMs,
+                   int processorLimitMs = 1000)
 {
     const ToolSetting saved = toolSetting();
     toolSetting().command = command;
     toolSetting().faultLibrary = faultLibrary;
     const std::string folder = makeScratchFolder();
     LiveTool tool = startTool(folder);
+    tool.processorLimitMs = processorLimitMs;
     const ToolRun run = finishTool(tool, waitMs);
     removeScratchFolder(folder);
     toolSetting() = saved;
@@ -98,7 +101,17 @@ TEST(RunCheck, NamesTheSignalATookDiedOfAndTheLimitItHit)
         {{"sh", "-c", "kill -ABRT $$"}, 10000, "it died of a signal: SIGABRT, 6 (Aborted)"},
         {{"sh", "-c", "kill -SEGV $$"}, 10000, "it died of a signal: SIGSEGV, 11"},
         {{"sh", "-c", "exit 3"}, 10000, "its exit status was 3, where it should be 0"},
-        {{"sleep", "30"}, 300, "it was killed at the time limit: still running after 0."},
+        {{"sh", "-c", "printf 'a prompt: '; exec sleep 30"},
+         300,
+         "it was killed as hung, at the idle limit: it printed nothing, took no input and used "
+         "no processor time for 0.30 s, 0."},
+        {{"sh", "-c", "printf 'a prompt: '; exec sleep 30"},
+         300,
+         "having printed last: \"a prompt: \""},
+        {{"sh", "-c", "while :; do :; done"},
+         10000,
+         "it was killed as stuck, at the processor time limit: its processes used 1.00 s of "
+         "processor time"},
         {{"yes"}, 10000, "it was killed at the output limit: past 4 MB of output"},
     };
     for (const auto &standIn : standIns) {
@@ -107,6 +120,22 @@ TEST(RunCheck, NamesTheSignalATookDiedOfAndTheLimitItHit)
         ASSERT_FALSE(clean) << standIn.command.back();
         EXPECT_NE(std::string(clean.message()).find(standIn.said), std::string::npos)
             << clean.message();
+    }
+}
+
+// A run that takes longer than the idle limit is not hung while it prints
+// or uses processor time (here through the processes it starts), as on a
+// busy machine.
+TEST(RunCheck, TakesNoSlowRunForAHungOne)
+{
+    const std::vector<std::string> standIns[] = {
+        {"sh", "-c", "for i in 1 2 3 4 5 6; do sleep 0.5; echo $i; done"},
+        {"sh", "-c", "end=$(($(date +%s) + 3)); while [ $(date +%s) -lt $end ]; do :; done"},
+    };
+    for (const auto &standIn : standIns) {
+        const ToolRun run = runStandIn(standIn, false, 2000, PROCESSOR_LIMIT_MS);
+        EXPECT_TRUE(cleanRun(run, 0)) << standIn.back();
+        EXPECT_GT(run.seconds, 2.0) << standIn.back() << ": it proves nothing if it ends first";
     }
 }
 

@@ -1,5 +1,6 @@
 #include "tool_runner.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -12,6 +13,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
+#include <sstream>
 #include <utility>
 
 ToolSetting &toolSetting()
@@ -117,16 +120,60 @@ LiveTool startTool(const std::string &folder, const RunOptions &options)
     tool.errors = err[0];
     tool.report = report;
     tool.started = std::chrono::steady_clock::now();
+    tool.lastProgress = tool.started;
+    tool.lastLook = tool.started;
     return tool;
 }
 
 using Clock = std::chrono::steady_clock;
 
-static int remainingMs(Clock::time_point deadline)
+long long processorTicks(pid_t root)
 {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    return left > 0 ? static_cast<int>(left) : 0;
+    std::map<pid_t, std::vector<pid_t>> children;
+    std::map<pid_t, long long> ticks;
+    DIR *proc = opendir("/proc");
+    if (proc == nullptr) {
+        return 0;
+    }
+    while (const dirent *entry = readdir(proc)) {
+        char *end = nullptr;
+        const long pid = std::strtol(entry->d_name, &end, 10);
+        if (*end != '\0' || pid <= 0) {
+            continue;
+        }
+        std::ifstream file(std::string("/proc/") + entry->d_name + "/stat");
+        std::string stat;
+        std::getline(file, stat);
+        // "PID (NAME) STATE PPID ..."; the name may hold blanks and brackets.
+        const std::size_t nameEnd = stat.rfind(')');
+        if (nameEnd == std::string::npos) {
+            continue;  // gone meanwhile
+        }
+        std::istringstream fields(stat.substr(nameEnd + 1));
+        std::string skip;
+        long parent = 0;
+        long long user = 0;
+        long long system = 0;
+        long long childrenUser = 0;
+        long long childrenSystem = 0;
+        fields >> skip >> parent;
+        for (int field = 5; field < 14; ++field) {
+            fields >> skip;
+        }
+        fields >> user >> system >> childrenUser >> childrenSystem;
+        children[static_cast<pid_t>(parent)].push_back(static_cast<pid_t>(pid));
+        ticks[static_cast<pid_t>(pid)] = user + system + childrenUser + childrenSystem;
+    }
+    closedir(proc);
+    long long total = 0;
+    std::vector<pid_t> below = {root};
+    while (!below.empty()) {
+        const pid_t pid = below.back();
+        below.pop_back();
+        total += ticks[pid];
+        below.insert(below.end(), children[pid].begin(), children[pid].end());
+    }
+    return total;
 }
 
 // Moves whatever is ready on the tool's output and error pipes into `run`,
@@ -168,20 +215,62 @@ static bool pump(LiveTool &tool, std::string &pending, int waitMs)
     return tool.output >= 0 || tool.errors >= 0;
 }
 
-void sendInput(LiveTool &tool, const std::string &text)
+// Pumps for a moment and judges the tool's progress: output, input taken
+// and processor time are progress; none for `idleMs` is a hang. Returns
+// false once both output pipes have closed or a limit is hit (in
+// tool.run.limitHit).
+static bool pumpWhileProgressing(LiveTool &tool, std::string &pending, int idleMs)
+{
+    if (tool.run.limitHit != NO_LIMIT) {
+        return false;
+    }
+    const std::size_t printed = tool.run.output.size() + tool.run.errors.size();
+    const std::size_t unsent = pending.size();
+    const bool open = pump(tool, pending, 250);
+    const Clock::time_point now = Clock::now();
+    if (tool.run.output.size() + tool.run.errors.size() != printed || pending.size() != unsent) {
+        tool.lastProgress = now;
+    }
+    // Processor time is looked at only while the run prints nothing, once a
+    // second: a look reads every process's /proc/PID/stat, some 8 ms.
+    if (open && now - tool.lastProgress >= std::chrono::seconds(1) &&
+        now - tool.lastLook >= std::chrono::seconds(1)) {
+        const long long ticks = processorTicks(tool.pid);
+        if (ticks != tool.processorTicks) {
+            tool.lastProgress = now;
+            tool.processorTicks = ticks;
+        }
+        tool.lastLook = now;
+    }
+    const long long usedMs = tool.processorTicks * 1000 / sysconf(_SC_CLK_TCK);
+    if (!open) {
+        return false;
+    }
+    if (tool.run.output.size() >= OUTPUT_LIMIT_BYTES) {
+        tool.run.limitHit = OUTPUT_LIMIT;
+    } else if (usedMs > tool.processorLimitMs) {
+        tool.run.limitHit = PROCESSOR_LIMIT;
+        tool.run.limitMs = tool.processorLimitMs;
+    } else if (now - tool.lastProgress > std::chrono::milliseconds(idleMs)) {
+        tool.run.limitHit = IDLE_LIMIT;
+        tool.run.limitMs = idleMs;
+    }
+    return tool.run.limitHit == NO_LIMIT;
+}
+
+void sendInput(LiveTool &tool, const std::string &text, int idleMs)
 {
     std::string pending = text;
-    while (!pending.empty() && pump(tool, pending, 1000)) {
+    while (!pending.empty() && pumpWhileProgressing(tool, pending, idleMs)) {
     }
 }
 
-bool awaitOutput(LiveTool &tool, const std::string &expected, int timeoutMs)
+bool awaitOutput(LiveTool &tool, const std::string &expected, int idleMs)
 {
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     std::string nothing;
     while (tool.run.output.size() < expected.size() &&
            expected.compare(0, tool.run.output.size(), tool.run.output) == 0 &&
-           remainingMs(deadline) > 0 && pump(tool, nothing, remainingMs(deadline))) {
+           pumpWhileProgressing(tool, nothing, idleMs)) {
     }
     return tool.run.output == expected;
 }
@@ -245,19 +334,15 @@ static void readReport(const std::string &report, ToolRun &run)
     }
 }
 
-ToolRun finishTool(LiveTool &tool, int timeoutMs)
+ToolRun finishTool(LiveTool &tool, int idleMs)
 {
     close(tool.input);
     tool.input = -1;
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     std::string nothing;
     // A tool that prints without end is as stuck as one that waits forever.
-    while (remainingMs(deadline) > 0 && tool.run.output.size() < OUTPUT_LIMIT_BYTES &&
-           pump(tool, nothing, remainingMs(deadline))) {
+    while (pumpWhileProgressing(tool, nothing, idleMs)) {
     }
-    if (tool.output >= 0 || tool.errors >= 0) {
-        tool.run.limitHit =
-            tool.run.output.size() >= OUTPUT_LIMIT_BYTES ? OUTPUT_LIMIT : TIME_LIMIT;
+    if (tool.run.limitHit != NO_LIMIT) {
         kill(tool.pid, SIGKILL);
         for (int *end : {&tool.output, &tool.errors}) {
             if (*end >= 0) {
@@ -284,13 +369,9 @@ ToolRun runTool(const FolderImage &files, const std::string &input, FolderImage 
 {
     const std::string folder = makeScratchFolder();
     writeFolder(folder, files);
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(20000);
     LiveTool tool = startTool(folder, options);
-    std::string pending = input;
-    while (!pending.empty() && remainingMs(deadline) > 0 &&
-           pump(tool, pending, remainingMs(deadline))) {
-    }
-    const ToolRun run = finishTool(tool, remainingMs(deadline));
+    sendInput(tool, input);
+    const ToolRun run = finishTool(tool, IDLE_LIMIT_MS);
     *after = readFolder(folder);
     removeScratchFolder(folder);
     return run;

@@ -37,8 +37,19 @@ struct RunOptions {
 /// A tool that prints more than this is stuck in a loop, and is killed.
 const std::size_t OUTPUT_LIMIT_BYTES = std::size_t{1} << 22;
 
+/// A tool that has printed nothing, taken no input and used no processor
+/// time (its own processes', Wine's and cmd.exe's among them) for this long
+/// is hung, and is killed. A slow machine only makes a run slower: it
+/// still uses processor time as it goes.
+const int IDLE_LIMIT_MS = 60000;
+
+/// A tool whose processes have used this much processor time without
+/// ending is stuck in a loop, and is killed; a run takes a small part of it,
+/// however busy the machine.
+const int PROCESSOR_LIMIT_MS = 60000;
+
 /// Why the runner killed a tool, if it did.
-enum Limit { NO_LIMIT, TIME_LIMIT, OUTPUT_LIMIT };
+enum Limit { NO_LIMIT, IDLE_LIMIT, PROCESSOR_LIMIT, OUTPUT_LIMIT };
 
 /// What one run of the tool left behind.
 struct ToolRun {
@@ -47,6 +58,7 @@ struct ToolRun {
     int exitStatus = -1;        ///< -1 unless the tool exited normally
     int signal = 0;             ///< the signal that ended it, if one did
     Limit limitHit = NO_LIMIT;  ///< the limit it was killed at
+    int limitMs = 0;            ///< that limit, in milliseconds
     double seconds = 0;         ///< from its start to its end
     /// With the fault library: empty if the tool had closed every file once
     /// and released every staging area at exit, else what went wrong, each
@@ -67,6 +79,10 @@ struct LiveTool {
     int errors = -1;
     std::string report;  ///< where the fault library reports
     std::chrono::steady_clock::time_point started;
+    std::chrono::steady_clock::time_point lastProgress;  ///< output, input or processor time
+    long long processorTicks = 0;                        ///< of its processes, at the last look
+    std::chrono::steady_clock::time_point lastLook;      ///< at its processor time
+    int processorLimitMs = PROCESSOR_LIMIT_MS;
     ToolRun run;
 };
 
@@ -74,20 +90,28 @@ struct LiveTool {
 /// pipes and no other file open.
 LiveTool startTool(const std::string &folder, const RunOptions &options = {});
 
-/// Sends `text` to the tool's standard input.
-void sendInput(LiveTool &tool, const std::string &text);
+/// Sends `text` to the tool's standard input, unless it is hung (for
+/// `idleMs`, as IDLE_LIMIT_MS says) or stuck first.
+void sendInput(LiveTool &tool, const std::string &text, int idleMs = IDLE_LIMIT_MS);
 
 /// Collects output until all of it so far is `expected`; false if the tool
-/// stops printing, prints something else, or the time runs out first.
-bool awaitOutput(LiveTool &tool, const std::string &expected, int timeoutMs);
+/// stops printing, prints something else, or makes no progress for `idleMs`
+/// (as IDLE_LIMIT_MS says) first.
+bool awaitOutput(LiveTool &tool, const std::string &expected, int idleMs);
 
-/// Ends the tool's input, collects the rest of its output and its status.
-ToolRun finishTool(LiveTool &tool, int timeoutMs);
+/// Ends the tool's input, collects the rest of its output and its status;
+/// kills it once it is hung for `idleMs`, as IDLE_LIMIT_MS says, or stuck.
+ToolRun finishTool(LiveTool &tool, int idleMs);
 
 /// Runs the tool in a scratch folder holding `files`, with `input` as its
 /// whole standard input; `after` receives what the folder holds then.
 ToolRun runTool(const FolderImage &files, const std::string &input, FolderImage *after,
                 const RunOptions &options = {});
+
+/// The processor time, in clock ticks, that the process `root` and every
+/// process below it have used, with that of the ones they have waited for:
+/// under Wine, the Wine processes and the cmd.exe that runs the pause.
+long long processorTicks(pid_t root);
 
 /// The words that start the tool, as execvp takes them.
 std::vector<char *> toolArguments();

@@ -17,7 +17,7 @@ build=$top/build-coverage
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMAP_DATA_TOOL_COVERAGE=ON >/dev/null
 cmake --build "$build" -j "${MAP_DATA_TOOL_BUILD_JOBS:-$(nproc)}" >/dev/null
 find "$build" -name '*.gcda' -delete
-ctest --test-dir "$build" --no-tests=error -j "$(nproc)" >/dev/null
+ctest --test-dir "$build" --no-tests=error -j "${MAP_DATA_TOOL_TEST_JOBS:-$(nproc)}" >/dev/null
 
 report=$build/coverage-report
 rm -rf "$report" && mkdir -p "$report"

@@ -25,7 +25,7 @@ missing=()
 need_tools() {
   local tool package
   while read -r tool package; do
-    command -v "$tool" >/dev/null || missing+=("$tool (apt-get install $package)")
+    command -v "$tool" >/dev/null || missing+=("$tool (apt-get install --no-install-recommends $package)")
   done
 }
 need_tools <<'TOOLS'
@@ -69,6 +69,15 @@ if [ ${#missing[@]} -gt 0 ]; then
   exit 1
 fi
 
+# The rest runs under tools/reaper.cpp: once it ends, passed, failed or
+# stopped, whatever it started and left running is stopped, and its
+# temporary folder, the TMPDIR of everything it runs, is removed.
+if [ "${MAP_DATA_TOOL_REAPER:-}" != "$PPID" ]; then
+  run_folder=$(mktemp -d "${TMPDIR:-/tmp}/release.XXXXXX")
+  g++ -std=c++17 -O2 -o "$run_folder/reaper" tools/reaper.cpp || { rm -rf "$run_folder"; exit 1; }
+  exec "$run_folder/reaper" "$run_folder" env TMPDIR="$run_folder" "$PWD/tools/release.sh" "$@"
+fi
+
 if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
   if command -v git >/dev/null && [ "$(git rev-parse --show-toplevel 2>/dev/null)" = "$PWD" ]; then
     SOURCE_DATE_EPOCH=$(git log -1 --format=%ct)
@@ -85,7 +94,8 @@ umask 022
 export TZ=UTC  # ZIP members carry local times
 unset CFLAGS CXXFLAGS CPPFLAGS LDFLAGS
 
-jobs=$(nproc)
+# As many cases at once as CI gives a suite, or as there are cores.
+jobs=${MAP_DATA_TOOL_TEST_JOBS:-$(nproc)}
 rm -rf build-release dist build-web build-web-tests
 # shellcheck source=tools/steps.sh
 source tools/steps.sh

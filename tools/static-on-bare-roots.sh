@@ -3,9 +3,10 @@
 # to be had, and on an older one: tools/check-package.sh has it copy a table,
 # checked byte for byte, first in an empty root (a folder holding only the
 # tool and the two files), then in a minbase Debian 11 root, made with
-# debootstrap from deb.debian.org. Given the .deb too, it shows why the
-# tarball is static: the .deb's dynamically linked tool must not start in
-# Debian 11, whose C library is older than the one it was linked with.
+# debootstrap from this machine's own package source. Given the .deb too, it
+# shows why the tarball is static: the .deb's dynamically linked tool must
+# not start in Debian 11, whose C library is older than the one it was
+# linked with.
 # As tools/readme-on-bare-debian.sh does, the roots live on a tmpfs in a
 # mount and PID namespace of their own, so that nothing of them outlives the
 # step. Needs root, debootstrap and debian-archive-keyring.
@@ -47,15 +48,19 @@ trap 'exit 143' TERM
 mount -t tmpfs -o size=1g,mode=0755 bare-roots /mnt
 log=/mnt/log
 
+# shellcheck source=tools/package-source.sh
+source "$top/tools/package-source.sh"
+mirror=$(package_source bullseye)
 start=$SECONDS
 debootstrap --variant=minbase --keyring=/usr/share/keyrings/debian-archive-keyring.gpg \
-  bullseye /mnt/bullseye http://deb.debian.org/debian >"$log" 2>&1 &
+  bullseye /mnt/bullseye "$mirror" >"$log" 2>&1 &
 wait $! || { tail -n 30 "$log" >&2; exit 1; }
 echo "== debootstrap bullseye: $((SECONDS - start)) s; $(chroot /mnt/bullseye /usr/bin/ldd --version | head -n 1)"
 if [ "$wait_for" = yes ]; then
   start=$SECONDS
+  # However long a slow machine takes: in .ci/run, a release that fails
+  # stops this step with the others.
   while [ ! -f "$tarball" ] || { [ -n "$deb" ] && [ ! -f "$deb" ]; }; do
-    [ $((SECONDS - start)) -lt 3600 ] || { echo "no $tarball after an hour" >&2; exit 1; }
     sleep 1 &
     wait $!
   done

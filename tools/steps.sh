@@ -7,7 +7,13 @@
 # named with the last lines of its log, and the others are stopped: each runs
 # in a process group of its own, and whatever it started carries a mark in
 # its environment, so that what left the group (a session of its own, a
-# daemon) is found and stopped too.
+# daemon) is found and stopped too. What left the environment as well is
+# stopped by tools/reaper.cpp, which .ci/run and tools/release.sh run under.
+# A name declared twice, a step waited for but not declared, and steps that
+# wait for each other in a cycle fail before any step runs.
+# The caller's INT, TERM and EXIT traps are back once run_steps returns; if
+# the shell exits meanwhile, its EXIT trap runs after the steps are stopped.
+# Tested by tools/steps-test.sh.
 # shellcheck shell=bash
 
 step_names=()
@@ -22,6 +28,7 @@ step() {
   done
   [ $# -gt 1 ] || { echo "step $name: no command after --" >&2; return 2; }
   shift
+  [ -z "${step_state[$name]:-}" ] || { echo "step $name is declared twice" >&2; return 2; }
   step_names+=("$name")
   step_after[$name]="${after[*]}"
   step_command[$name]=$(printf '%q ' "$@")
@@ -74,14 +81,44 @@ steps_table() {
   done
 }
 
+# Fails, saying why, where a step waits for one not declared or, through
+# others, for itself: either would keep it from ever starting.
+steps_check() {
+  local name
+  declare -gA steps_seen=()
+  for name in "${step_names[@]}"; do
+    steps_visit "$name" " " || return 2
+  done
+}
+
+# Visits NAME's steps to wait for, depth first; PATH holds the steps that
+# led to it, blank-separated.
+steps_visit() {
+  local name=$1 path=$2 dependency cycle
+  case "${steps_seen[$name]:-}" in
+    visited) return 0 ;;
+    on-path)
+      cycle="${path#* "$name" }"
+      echo "step $name waits for itself: $name -> ${cycle// / -> }$name" >&2
+      return 1
+      ;;
+  esac
+  steps_seen[$name]=on-path
+  for dependency in ${step_after[$name]}; do
+    [ -n "${step_state[$dependency]:-}" ] || { echo "step $name waits for no step $dependency" >&2; return 1; }
+    steps_visit "$dependency" "$path$name " || return 1
+  done
+  steps_seen[$name]=visited
+}
+
 # Starts every waiting step whose steps to wait for have all passed.
 start_ready_steps() {
-  local name dependency ready
+  local name dependency ready number=0
   for name in "${step_names[@]}"; do
+    number=$((number + 1))
     [ "${step_state[$name]}" = waiting ] || continue
     ready=1
     for dependency in ${step_after[$name]}; do
-      [ -n "${step_state[$dependency]:-}" ] || { echo "step $name waits for no step $dependency" >&2; return 2; }
       [ "${step_state[$dependency]}" = passed ] || ready=0
     done
     [ $ready = 1 ] || continue
@@ -89,6 +126,8 @@ start_ready_steps() {
     set -m
     (
       export MAP_DATA_TOOL_STEPS="${MAP_DATA_TOOL_STEPS:-} $steps_mark"
+      # shellcheck disable=SC2030 # for the step's processes, not for here
+      export MAP_DATA_TOOL_STEP_NUMBER=$number
       eval "${step_command[$name]}"
     ) </dev/null >"$steps_logs/$name.log" 2>&1 &
     step_pid[$name]=$!
@@ -99,21 +138,28 @@ start_ready_steps() {
 }
 
 run_steps() {
+  steps_check || return 2
   mkdir -p "$1"
   # A full path, so that a failure names the log wherever it is read.
   steps_logs=$(cd "$1" && pwd)
   steps_mark=step$$x$RANDOM$RANDOM
   steps_began=$SECONDS
-  # The caller's traps come back once the steps are over.
-  local callers_traps
+  # The caller's traps come back once the steps are over; its EXIT trap
+  # still runs, after the steps are stopped, if the shell exits meanwhile.
+  local callers_traps callers_exit
   callers_traps=$(trap -p INT TERM EXIT)
+  callers_exit=$(trap -p EXIT)
+  eval "set -- ${callers_exit:-trap -- '' EXIT}"
+  steps_callers_exit=$3
   restore_traps() { trap - INT TERM EXIT && eval "$callers_traps"; }
-  trap 'stop_steps; steps_table >&2; exit 130' INT
-  trap 'stop_steps; steps_table >&2; exit 143' TERM
-  trap 'stop_steps' EXIT
+  # A second signal while the steps are being stopped is not taken for
+  # another stop.
+  trap 'trap "" INT TERM; stop_steps; steps_table >&2; exit 130' INT
+  trap 'trap "" INT TERM; stop_steps; steps_table >&2; exit 143' TERM
+  trap 'stop_steps; eval "$steps_callers_exit"' EXIT
   local name running finished status strays
   while :; do
-    start_ready_steps || { stop_steps; restore_traps; return 2; }
+    start_ready_steps
     running=()
     for name in "${step_names[@]}"; do
       [ "${step_state[$name]}" != running ] || running+=("${step_pid[$name]}")
@@ -150,34 +196,57 @@ run_steps() {
     stop_steps
   fi
   steps_table
-  for name in "${step_names[@]}"; do
-    [ "${step_state[$name]}" = passed ] ||
-      { echo "step $name never started: it waits for itself through others" >&2; return 2; }
-  done
 }
 
 # Runs a command holding one of the slots in the folder that
 # MAP_DATA_TOOL_BUILD_SLOTS names (a lock file each), so that the builds of
 # all the steps, in this script and in the ones it runs, start no more
 # compilers together than the machine has memory for; without it, at once.
-# The command is a program or a function of one && chain: set -e does not
-# reach into it here.
+# Where builds wait, the one of the step declared first goes first: each
+# waiting build notes itself in the queue folder beside the slots' (SLOTS.queue),
+# named by its step's number, and only as many of the first that still run
+# as there are slots try for one. The command is a program or a function of one && chain: set -e
+# does not reach into it here.
 in_build_slot() {
   local slot status=0
   if [ -z "${MAP_DATA_TOOL_BUILD_SLOTS:-}" ]; then
     "$@"
     return
   fi
+  local queue=$MAP_DATA_TOOL_BUILD_SLOTS.queue waiting ahead mine pool_slots
+  pool_slots=("$MAP_DATA_TOOL_BUILD_SLOTS"/*)
+  [ -d "$queue" ] || mkdir -m 1777 "$queue" 2>/dev/null || [ -d "$queue" ]
+  # shellcheck disable=SC2031 # set for the step this runs in
+  mine=$queue/$(printf %04d "${MAP_DATA_TOOL_STEP_NUMBER:-9999}").$BASHPID
+  : >"$mine"
+  # A moment for the builds of the steps started with this one to note
+  # themselves too, so that the first declared goes first from the start.
+  sleep 1
   while :; do
-    for slot in "$MAP_DATA_TOOL_BUILD_SLOTS"/*; do
-      exec 9<"$slot"
-      if flock -n 9; then
-        "$@" || status=$?
-        exec 9<&-
-        return "$status"
+    # The waiting builds ahead of this one; one whose build has gone
+    # (stopped while it waited) is passed over.
+    ahead=0
+    for waiting in "$queue"/*; do
+      [ "$waiting" != "$mine" ] || break
+      if kill -0 "${waiting##*.}" 2>/dev/null; then
+        ahead=$((ahead + 1))
+      else
+        rm -f "$waiting" 2>/dev/null || true
       fi
-      exec 9<&-
     done
-    sleep 0.2
+    # As many of the first as there are slots try for one.
+    if [ "$ahead" -lt ${#pool_slots[@]} ]; then
+      for slot in "${pool_slots[@]}"; do
+        exec 9<"$slot"
+        if flock -n 9; then
+          rm -f "$mine"
+          "$@" || status=$?
+          exec 9<&-
+          return "$status"
+        fi
+        exec 9<&-
+      done
+    fi
+    sleep 0.5
   done
 }

@@ -18,26 +18,27 @@ import { fileURLToPath, pathToFileURL } from 'node:url';
 import puppeteer from 'puppeteer-core';
 import { Builder, Capabilities, Key } from 'selenium-webdriver';
 import { sleep } from './in-page.mjs';
-import { step, within } from './steps.mjs';
+import { forTheLoad, step, within } from './steps.mjs';
 
 const CHROMIUM = '/usr/bin/chromium';
 const FIREFOX = '/usr/bin/firefox-esr';
 const WEBKIT_DRIVER = '/usr/bin/WebKitWebDriver';
 const MINIBROWSER = '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser';
 
-// A stage of a browser's start: noted, failed after `ms`, and named in
-// what it throws.
+// A stage of a browser's start: noted, failed after `ms` (for the load), and
+// named in what it throws.
 async function stage(ms, what, run) {
   try {
-    return await step(what, () => within(ms, what, run()));
+    return await step(what, () => within(forTheLoad(ms), what, run()));
   } catch (error) {
     throw error.message.startsWith(what) ? error : new Error(`${what}: ${error.message}`);
   }
 }
 
 // The time limits of a start's stages, each many times what it takes on a
-// machine busy with other builds (a second or two); a case's own limit
-// (run.mjs) leaves room for a start tried again.
+// machine busy with other builds (a second or two), and longer still under
+// a greater load (forTheLoad); a case's own limit (run.mjs) leaves room for
+// a start tried again.
 const LAUNCH_MS = 30000;
 const DRIVER_MS = 15000;
 const SESSION_MS = 30000;
@@ -82,7 +83,7 @@ async function startAfresh(kind, startOnce) {
       const close = browser.close;
       browser.close = async () => {
         try {
-          await step(`${kind}: close`, () => within(CLOSE_MS, `${kind}: close`, close()));
+          await step(`${kind}: close`, () => within(forTheLoad(CLOSE_MS), `${kind}: close`, close()));
         } finally {
           killAll();
           unclosed.delete(killAll);
@@ -186,7 +187,7 @@ async function puppeteerBrowser(kind, dark, downloads, kills) {
   // Ends a launch still under way: puppeteer kills what it started.
   const launching = new AbortController();
   kills.add(() => launching.abort());
-  const shared = { headless: true, defaultViewport: WINDOW, timeout: LAUNCH_MS, signal: launching.signal };
+  const shared = { headless: true, defaultViewport: WINDOW, timeout: forTheLoad(LAUNCH_MS), signal: launching.signal };
   const browser = await stage(LAUNCH_MS + 5000, `${kind}: the browser's start`, () =>
     puppeteer.launch(
       kind === 'firefox'

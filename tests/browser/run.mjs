@@ -45,7 +45,7 @@ import { fileURLToPath, pathToFileURL } from 'node:url';
 import { parseArgs } from 'node:util';
 import { PAGE_PATH, Skipped, check, failAt, failedChecks, options, placeOfStep } from './harness.mjs';
 import * as inPage from './in-page.mjs';
-import { lastSteps, startTrail, step, within } from './steps.mjs';
+import { forTheLoad, lastSteps, startTrail, step, within } from './steps.mjs';
 
 const ENGINES = ['chromium', 'firefox', 'webkit'];
 const SKIPPED_EXIT = 77;
@@ -171,7 +171,7 @@ function startDisplayOnce() {
       }
     });
   });
-  return within(DISPLAY_MS, "Xvfb's display", named).catch((error) => {
+  return within(forTheLoad(DISPLAY_MS), "Xvfb's display", named).catch((error) => {
     xvfb.kill('SIGKILL');
     throw error;
   });
@@ -214,23 +214,25 @@ function noted(browser) {
   }
 }
 
-// A case's time, the tries at its browser's start included: well under
-// ctest's limit of 300 s, so that a case that stops is ended here and says
-// where.
+// A case's time, the tries at its browser's start included, longer under a
+// greater load (forTheLoad), but under ctest's limit of 300 s, so that a
+// case that stops is ended here and says where.
 const CASE_MS = 180000;
+const CTEST_MS = 300000;
 
-// Ends the process when `one` has run for CASE_MS, telling the steps that
+// Ends the process when `one` has run for its limit, telling the steps that
 // led to where it stopped; `endAll` kills what it started.
 function watchdog(one, endAll) {
+  const limit = Math.min(forTheLoad(CASE_MS), CTEST_MS - 20000);
   return setTimeout(() => {
     console.log(
-      `    FAILED: ${options.browser}: ${one.name} had not ended after ${CASE_MS / 1000} s; ` +
-        'its last steps, the newest last:',
+      `    FAILED: ${options.browser}: ${one.name} had not ended after ${limit / 1000} s ` +
+        `(load average ${os.loadavg()[0].toFixed(1)}); its last steps, the newest last:`,
     );
     for (const line of lastSteps()) console.log(`      ${line}`);
     endAll();
     process.exit(1);
-  }, CASE_MS);
+  }, limit);
 }
 
 // Runs one case in a fresh browser; returns its outcome and why it skipped.

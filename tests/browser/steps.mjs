@@ -2,6 +2,8 @@
 // each ended, or that it has not: for a case that has to be ended to say
 // where it stopped. And a time limit for a promise.
 
+import os from 'node:os';
+
 // Enough of the last steps to see the one that did not end and what led to
 // it, a case's polling loop folded into one.
 const TRAIL_LENGTH = 16;
@@ -71,4 +73,12 @@ export function within(ms, what, promise) {
     timer = setTimeout(() => reject(new Error(`${what}: no answer after ${ms / 1000} s`)), ms);
   });
   return Promise.race([promise, limit]).finally(() => clearTimeout(timer));
+}
+
+/// A time limit of `ms` as it stands on this machine now: as given where
+/// each runnable process has a core, longer in step with the load (the
+/// last minute's load average per core) where they wait for one, so that
+/// it holds a stage that has stopped, not one a busy machine is slow to run.
+export function forTheLoad(ms) {
+  return Math.round(ms * Math.max(1, os.loadavg()[0] / os.availableParallelism()));
 }
