@@ -32,6 +32,13 @@ const guidedCopy = (() => {
   }
   const VARIANT_NAMES = { original: "original", ostrel: "Ostrel" };
 
+  // The slots' notes, which were about the files before now.
+  function clearNotes() {
+    for (const slot of Object.values(slots)) {
+      slot.note.textContent = "";
+    }
+  }
+
   // Where the map table lies in each file, as the tool's own WebAssembly
   // gives it (web/page-layout.cpp), from an instance of its own in which the
   // tool never runs; made when it is first needed. Its C library sets
@@ -102,16 +109,23 @@ const guidedCopy = (() => {
     return input ? input.value : null;
   }
 
-  // A slot's file, or one of the same name, still being read: its name, or
-  // null. The slot shows it only once it is in.
+  // The file given to `slot`, or one of the same name as its own, still
+  // being read (`reading`: the folder's names being read), or null.
+  function readInto(slot, reading) {
+    if (slot.reading !== null) {
+      return slot.reading;
+    }
+    return slot.own !== null && reading.includes(slot.own) ? slot.own : null;
+  }
+
+  // A slot's file still being read: its name, or null. The slot shows it
+  // only once it is in.
   function beingRead() {
     const reading = folder.reading();
     for (const slot of Object.values(slots)) {
-      if (slot.reading !== null) {
-        return slot.reading;
-      }
-      if (slot.own !== null && reading.includes(slot.own)) {
-        return slot.own;
+      const read = readInto(slot, reading);
+      if (read !== null) {
+        return read;
       }
     }
     return null;
@@ -226,8 +240,7 @@ const guidedCopy = (() => {
   function drawSlots() {
     const reading = folder.reading();
     for (const slot of Object.values(slots)) {
-      const read =
-        slot.reading !== null ? slot.reading : reading.includes(slot.own) ? slot.own : null;
+      const read = readInto(slot, reading);
       let shown = [slot.empty];
       if (read !== null) {
         shown = [`${read} is being read…`];
@@ -444,20 +457,14 @@ const guidedCopy = (() => {
     // the slots' notes were about files before these; a slot given one file
     // shows it as being read until the folder has it.
     adding(name, entries) {
-      for (const slot of Object.values(slots)) {
-        slot.note.textContent = "";
-      }
+      clearNotes();
       if (name !== null && entries.length === 1) {
         slots[name].reading = entries[0].file.name;
       }
       draw();
     },
     // A session starts: the slots' notes were about the last one.
-    newSession() {
-      for (const slot of Object.values(slots)) {
-        slot.note.textContent = "";
-      }
-    },
+    newSession: clearNotes,
     // Where a drop landed: the name of its slot, or null.
     slotAt(target) {
       for (const [name, slot] of Object.entries(slots)) {
