@@ -85,8 +85,8 @@ expect_line "== fails FAILED \(status 3\) after 0:0[0-9]; the end of $folder/log
 expect_line "    line50"
 expect_line "    line11"
 expect_no_line "    line10"
-expect_line "  slow +0:00 +0:[0-9]+  stopped"
-expect_line "  after +- +-  waiting"
+expect_line "  slow +0:00 +0:[0-9]+ +0:[0-9]+  stopped"
+expect_line "  after +- +- +-  waiting"
 expect_line "== step fails failed; the others were stopped"
 expect_line "the caller's EXIT trap ran"
 expect_not_ran after
@@ -115,7 +115,7 @@ step after slow -- touch ran-after"
   wait "$runner" || status=$?
   out=$(cat "$folder/out")
   expect_status "$expected"
-  expect_line "  slow +0:00 +0:[0-9]+  stopped"
+  expect_line "  slow +0:00 +0:[0-9]+ +0:[0-9]+  stopped"
   expect_line "the caller's EXIT trap ran"
   expect_not_ran after
   [ ! -e "$folder/reaped" ] || fail "the reaper left its folder $folder/reaped"
@@ -167,15 +167,20 @@ CASES
 write_case table "
 step one -- sleep 1
 step two one -- sleep 1
-step three -- true"
+step three -- true
+step busy -- python3 -c 'import time
+while time.process_time() < 1.2: pass'"
 run_case
 expect_status 0
 expect_line "== one passed in 0:0[12]"
 expect_line "== Steps: 0:0[2-9] in all"
-expect_line "  step +started +took  "
-expect_line "  one +0:00 +0:0[12]  passed"
-expect_line "  two +0:0[1-9] +0:0[12]  passed"
-expect_line "  three +0:00 +0:00  passed"
+expect_line "  step +started +took +cpu  "
+expect_line "  one +0:00 +0:0[12] +0:00  passed"
+expect_line "  two +0:0[1-9] +0:0[12] +0:00  passed"
+expect_line "  three +0:00 +0:00 +0:00  passed"
+# A busy loop's 1.2 s of processor time, however long it takes to get them.
+expect_line "  busy +0:00 +[0-9]+:[0-9]+ +0:0[12]  passed"
+expect_line "  The steps' processes took 0:0[12] of processor time."
 expect_line "trap -- 'echo \"the caller'\\\\''s INT trap\"' SIGINT"
 expect_line "the caller's EXIT trap ran"
 started_two=$(sed -n 's/^  two *0:\(0[0-9]\).*/\1/p' <<<"$out")

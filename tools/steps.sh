@@ -3,7 +3,8 @@
 #   step NAME [AFTER...] -- COMMAND [ARG...]   declares a step
 #   run_steps LOGS                             runs them all
 # Each step's output goes to LOGS/NAME.log; its time is printed as it ends,
-# and a table of every step's time once all have. The first step to fail is
+# and a table of every step's time once all have, with the processor time
+# its processes took (those it waited for: a daemon's is not counted). The first step to fail is
 # named with the last lines of its log, and the others are stopped: each runs
 # in a process group of its own, and whatever it started carries a mark in
 # its environment, so that what left the group (a session of its own, a
@@ -67,18 +68,31 @@ stop_steps() {
 # Seconds as minutes and seconds.
 steps_clock() { printf '%d:%02d' $(($1 / 60)) $(($1 % 60)); }
 
+# The processor time, in seconds, that step NAME's processes took, from the
+# times its shell wrote as it ended; - for a step stopped before.
+steps_processor() {
+  local user system
+  # The second line: the children's user and system times, as 1m2.345s.
+  { read -r _ && read -r user system; } 2>/dev/null <"$steps_logs/.$1.times" || { echo -; return; }
+  awk -v user="$user" -v kernel="$system" 'function seconds(t) { split(t, part, /[ms]/); return part[1] * 60 + part[2] }
+    BEGIN { printf "%d", seconds(user) + seconds(kernel) + 0.5 }'
+}
+
 steps_table() {
-  local name
+  local name processor total=0
   echo "== Steps: $(steps_clock $((SECONDS - steps_began))) in all"
-  printf '  %-28s %7s %7s  %s\n' step started took ""
+  printf '  %-28s %7s %7s %7s  %s\n' step started took cpu ""
   for name in "${step_names[@]}"; do
+    processor=$(steps_processor "$name")
+    [ "$processor" = - ] || { total=$((total + processor)) && processor=$(steps_clock "$processor"); }
     if [ -n "${step_start[$name]:-}" ]; then
-      printf '  %-28s %7s %7s  %s\n' "$name" "$(steps_clock $((step_start[$name] - steps_began)))" \
-        "$(steps_clock "${step_took[$name]}")" "${step_state[$name]}"
+      printf '  %-28s %7s %7s %7s  %s\n' "$name" "$(steps_clock $((step_start[$name] - steps_began)))" \
+        "$(steps_clock "${step_took[$name]}")" "$processor" "${step_state[$name]}"
     else
-      printf '  %-28s %7s %7s  %s\n' "$name" - - "${step_state[$name]}"
+      printf '  %-28s %7s %7s %7s  %s\n' "$name" - - - "${step_state[$name]}"
     fi
   done
+  echo "  The steps' processes took $(steps_clock "$total") of processor time."
 }
 
 # Fails, saying why, where a step waits for one not declared or, through
@@ -128,6 +142,8 @@ start_ready_steps() {
       export MAP_DATA_TOOL_STEPS="${MAP_DATA_TOOL_STEPS:-} $steps_mark"
       # shellcheck disable=SC2030 # for the step's processes, not for here
       export MAP_DATA_TOOL_STEP_NUMBER=$number
+      # shellcheck disable=SC2064 # the step's name, now
+      trap "times >$(printf %q "$steps_logs/.$name.times")" EXIT
       eval "${step_command[$name]}"
     ) </dev/null >"$steps_logs/$name.log" 2>&1 &
     step_pid[$name]=$!
@@ -142,6 +158,7 @@ run_steps() {
   mkdir -p "$1"
   # A full path, so that a failure names the log wherever it is read.
   steps_logs=$(cd "$1" && pwd)
+  rm -f "$steps_logs"/.*.times
   steps_mark=step$$x$RANDOM$RANDOM
   steps_began=$SECONDS
   # The caller's traps come back once the steps are over; its EXIT trap
