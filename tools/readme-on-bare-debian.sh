@@ -91,14 +91,21 @@ mount -t proc proc "$root/proc"
 mkdir "$root/root/map-data-tool"
 tar -c --verbatim-files-from -T - <<<"$tracked" | tar -x -C "$root/root/map-data-tool"
 
+# As many compilers and cases at once as CI gives a build and a suite, or
+# as there are cores: CMake's and ctest's own settings, which a user's shell
+# may hold too, so the README's lines are run as they are written.
+build_jobs=${MAP_DATA_TOOL_BUILD_JOBS:-$(nproc)}
+test_jobs=${MAP_DATA_TOOL_TEST_JOBS:-$(nproc)}
+
 # Runs COMMAND (what the step WHAT is) in the root, input from INPUT, as a
 # login shell of root on a new machine would, from the source's top folder,
-# with nothing of this environment; its output goes to the log, shown when
-# it fails.
+# with nothing of this environment but how much may run at once; its
+# output goes to the log, shown when it fails.
 root_line() {
   local start=$SECONDS
   echo "== $1: $2"
-  env -i HOME=/root /usr/sbin/chroot "$root" /bin/bash -l -c "cd ~/map-data-tool && $2" \
+  env -i HOME=/root CMAKE_BUILD_PARALLEL_LEVEL="$build_jobs" CTEST_PARALLEL_LEVEL="$test_jobs" \
+    /usr/sbin/chroot "$root" /bin/bash -l -c "cd ~/map-data-tool && $2" \
     <"$3" >"$log" 2>&1 &
   wait $! || { tail -n 40 "$log" >&2; echo "$1 failed" >&2; exit 1; }
   echo "$((SECONDS - start)) s"
@@ -133,7 +140,7 @@ else
     "apt-get install -y --no-install-recommends $WEB_PREREQUISITES" /dev/null
   root_line "the web edition's build" "cmake --preset web && cmake --build --preset web" /dev/null
   root_line "the web edition's tests that need no browser" \
-    "cmake --preset web-tests && cmake --build --preset web-tests && ctest --preset web-tests -LE browser -j ${MAP_DATA_TOOL_TEST_JOBS:-$(nproc)}" \
+    "cmake --preset web-tests && cmake --build --preset web-tests && ctest --preset web-tests -LE browser" \
     /dev/null
   all_passed
 fi
