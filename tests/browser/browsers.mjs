@@ -11,7 +11,20 @@
 // a case stopped.
 
 import { spawn } from 'node:child_process';
-import { mkdtempSync, readdirSync, readFileSync, readlinkSync, rmSync, symlinkSync, writeFileSync } from 'node:fs';
+import {
+  cpSync,
+  existsSync,
+  mkdtempSync,
+  readdirSync,
+  readFileSync,
+  readlinkSync,
+  realpathSync,
+  renameSync,
+  rmSync,
+  statSync,
+  symlinkSync,
+  writeFileSync,
+} from 'node:fs';
 import os from 'node:os';
 import { basename, dirname, join } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
@@ -181,6 +194,39 @@ const WINDOW = { width: 1280, height: 720 };
 // What a start loads, to know the browser loads pages before a case does.
 const FIRST_PAGE = 'about:blank';
 
+// Firefox's first start in a profile sets the profile up: some 3 s of the
+// 5 s of processor time a start takes. Where a folder is named for it, each
+// start takes a copy of a profile that this Firefox has started in once,
+// made there by the first start that needs it; each still has its own.
+let firefoxProfiles = null;
+
+/// Firefox starts from now on in a copy of a profile kept in `folder`.
+export function keepFirefoxProfileIn(folder) {
+  firefoxProfiles = folder;
+}
+
+// A copy of the kept profile, made first if it is not there yet (at once
+// by several starts, the first to finish keeping its own), in a folder of
+// its own that `kills` removes; null where no folder is named.
+async function firefoxProfileCopy(launch, kills) {
+  if (firefoxProfiles === null) return null;
+  const kept = join(firefoxProfiles, `firefox-profile-${statSync(realpathSync(FIREFOX)).mtimeMs}`);
+  if (!existsSync(kept)) {
+    const making = mkdtempSync(`${kept}-`);
+    kills.add(() => rmSync(making, { recursive: true, force: true }));
+    await (await launch(making)).close();
+    try {
+      renameSync(making, kept);
+    } catch {
+      // another start kept one first
+    }
+  }
+  const copy = mkdtempSync(join(os.tmpdir(), 'map-data-tool-firefox-'));
+  kills.add(() => rmSync(copy, { recursive: true, force: true }));
+  cpSync(kept, copy, { recursive: true });
+  return copy;
+}
+
 async function puppeteerBrowser(kind, dark, downloads, kills) {
   // The sandbox needs user namespaces, which root in a container lacks.
   const asRoot = process.getuid && process.getuid() === 0;
@@ -188,22 +234,26 @@ async function puppeteerBrowser(kind, dark, downloads, kills) {
   const launching = new AbortController();
   kills.add(() => launching.abort());
   const shared = { headless: true, defaultViewport: WINDOW, timeout: forTheLoad(LAUNCH_MS), signal: launching.signal };
-  const browser = await stage(LAUNCH_MS + 5000, `${kind}: the browser's start`, () =>
-    puppeteer.launch(
-      kind === 'firefox'
-        ? {
-            ...shared,
-            browser: 'firefox',
-            executablePath: FIREFOX,
+  const firefox = (prefs, userDataDir) =>
+    puppeteer.launch({
+      ...shared,
+      browser: 'firefox',
+      executablePath: FIREFOX,
+      extraPrefsFirefox: prefs,
+      ...(userDataDir ? { userDataDir } : {}),
+    });
+  const browser = await stage(LAUNCH_MS + 5000, `${kind}: the browser's start`, async () =>
+    kind === 'firefox'
+      ? firefox(
+          {
             // 0 is the dark theme.
-            extraPrefsFirefox: {
-              ...(dark ? { 'layout.css.prefers-color-scheme.content-override': 0 } : {}),
-              // 2: into the folder given, without asking.
-              ...(downloads ? { 'browser.download.dir': downloads, 'browser.download.folderList': 2 } : {}),
-            },
-          }
-        : { ...shared, executablePath: CHROMIUM, args: asRoot ? ['--no-sandbox'] : [] },
-    ),
+            ...(dark ? { 'layout.css.prefers-color-scheme.content-override': 0 } : {}),
+            // 2: into the folder given, without asking.
+            ...(downloads ? { 'browser.download.dir': downloads, 'browser.download.folderList': 2 } : {}),
+          },
+          await firefoxProfileCopy((folder) => firefox({}, folder), kills),
+        )
+      : puppeteer.launch({ ...shared, executablePath: CHROMIUM, args: asRoot ? ['--no-sandbox'] : [] }),
   );
   kills.add(() => killGroup(browser.process()));
   const page = await stage(SETUP_MS, `${kind}: a tab`, () => browser.newPage());

@@ -7,7 +7,8 @@
 //              --linux-tool PATH --out FOLDER [--case NAME]...
 // node run.mjs --list
 //
-// It runs the cases named, or all of them, each in a fresh browser, and
+// It runs the cases named, or all of them, each in a fresh browser (Firefox
+// in a copy of a profile it has started in once, kept in the --out folder), and
 // exits 0 when every check held, 1 when one failed, and 77 when every case
 // it ran was skipped. A case still running after three minutes is ended:
 // it prints the last steps taken with the browser, the one it waits on
@@ -297,8 +298,9 @@ async function main() {
   }
   const chosen = given.case ? cases.filter((one) => given.case.includes(one.name)) : cases;
   // The drivers come only now: listing the cases needs no npm package.
-  const { killBrowsers, openBrowser, withErrorNotes } = await import('./browsers.mjs');
+  const { keepFirefoxProfileIn, killBrowsers, openBrowser, withErrorNotes } = await import('./browsers.mjs');
   mkdirSync(options.out, { recursive: true });
+  keepFirefoxProfileIn(options.out);
   // The browsers keep their profiles and caches here, not in the user's home.
   const home = mkdtempSync(path.join(os.tmpdir(), 'map-data-tool-browser-home-'));
   process.env.HOME = home;
