@@ -116,6 +116,9 @@ step after slow -- touch ran-after"
   out=$(cat "$folder/out")
   expect_status "$expected"
   expect_line "  slow +0:00 +0:[0-9]+ +0:[0-9]+  stopped"
+  # The whole table, also where a step never ran.
+  expect_line "  after +- +- +-  waiting"
+  expect_line "  The steps' processes took 0:[0-9]+ of processor time."
   expect_line "the caller's EXIT trap ran"
   expect_not_ran after
   [ ! -e "$folder/reaped" ] || fail "the reaper left its folder $folder/reaped"

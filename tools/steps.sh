@@ -73,7 +73,9 @@ steps_clock() { printf '%d:%02d' $(($1 / 60)) $(($1 % 60)); }
 steps_processor() {
   local user system
   # The second line: the children's user and system times, as 1m2.345s.
-  { read -r _ && read -r user system; } 2>/dev/null <"$steps_logs/.$1.times" || { echo -; return; }
+  # (A bare return in a trap's function gives the status from before the
+  # trap, which set -e would take for a failure.)
+  { read -r _ && read -r user system; } 2>/dev/null <"$steps_logs/.$1.times" || { echo -; return 0; }
   awk -v user="$user" -v kernel="$system" 'function seconds(t) { split(t, part, /[ms]/); return part[1] * 60 + part[2] }
     BEGIN { printf "%d", seconds(user) + seconds(kernel) + 0.5 }'
 }
