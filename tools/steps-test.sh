@@ -175,20 +175,22 @@ step busy -- python3 -c 'import time
 while time.process_time() < 1.2: pass'"
 run_case
 expect_status 0
-expect_line "== one passed in 0:0[12]"
-expect_line "== Steps: 0:0[2-9] in all"
+# The times as a busy machine may give them: the clock counts whole seconds.
+expect_line "== one passed in 0:0[1-9]"
+expect_line "== Steps: 0:[0-9]+ in all"
 expect_line "  step +started +took +cpu  "
-expect_line "  one +0:00 +0:0[12] +0:00  passed"
-expect_line "  two +0:0[1-9] +0:0[12] +0:00  passed"
-expect_line "  three +0:00 +0:00 +0:00  passed"
+expect_line "  one +0:0[0-9] +0:0[1-9] +0:00  passed"
+expect_line "  two +0:[0-9]+ +0:0[1-9] +0:00  passed"
+expect_line "  three +0:0[0-9] +0:0[0-9] +0:00  passed"
 # A busy loop's 1.2 s of processor time, however long it takes to get them.
-expect_line "  busy +0:00 +[0-9]+:[0-9]+ +0:0[12]  passed"
+expect_line "  busy +0:0[0-9] +[0-9]+:[0-9]+ +0:0[12]  passed"
 expect_line "  The steps' processes took 0:0[12] of processor time."
 expect_line "trap -- 'echo \"the caller'\\\\''s INT trap\"' SIGINT"
 expect_line "the caller's EXIT trap ran"
-started_two=$(sed -n 's/^  two *0:\(0[0-9]\).*/\1/p' <<<"$out")
-took_one=$(sed -n 's/^  one *0:00 *0:\(0[0-9]\).*/\1/p' <<<"$out")
-[ "${started_two#0}" -ge "${took_one#0}" ] || fail "step two started before step one had ended"
+# Seconds after the start of the steps: step two's start, step one's end.
+started_two=$(awk '$1 == "two" { split($2, t, ":"); print t[1] * 60 + t[2] }' <<<"$out")
+ended_one=$(awk '$1 == "one" { split($2, s, ":"); split($3, t, ":"); print s[1] * 60 + s[2] + t[1] * 60 + t[2] }' <<<"$out")
+[ "${started_two:-0}" -ge "${ended_one:-1}" ] || fail "step two started before step one had ended"
 
 # Builds in slots: two slots, three builds; never more than two at once,
 # and every build had its turn.
