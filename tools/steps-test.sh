@@ -102,8 +102,11 @@ step after slow -- touch ran-after"
   wrapper=()
   [ "$how" = plain ] || { mkdir "$folder/reaped" && wrapper=("$scratch/reaper" "$folder/reaped"); }
   # Job control: a job in the background takes INT, which it would ignore.
+  # Where this suite itself was started in the background of a shell
+  # without job control, it ignores INT, and so would everything it starts:
+  # the case's shell gets INT back as it was meant to be.
   set -m
-  "${wrapper[@]}" bash "$folder/run.sh" >"$folder/out" 2>&1 &
+  "${wrapper[@]}" env --default-signal=INT bash "$folder/run.sh" >"$folder/out" 2>&1 &
   runner=$!
   set +m
   for ((tries = 0; tries < 100; tries++)); do
