@@ -4,11 +4,11 @@
 #   run_steps LOGS                             runs them all
 # Each step's output goes to LOGS/NAME.log; its time is printed as it ends,
 # and a table of every step's time once all have, with the processor time
-# its processes took (those it waited for: a daemon's is not counted). The first step to fail is
-# named with the last lines of its log, and the others are stopped: each runs
-# in a process group of its own, and whatever it started carries a mark in
-# its environment, so that what left the group (a session of its own, a
-# daemon) is found and stopped too. What left the environment as well is
+# its processes took (those it waited for: a daemon's is not counted). The
+# first step to fail is named with the last lines of its log, and the
+# others are stopped: each runs in a process group of its own, and whatever
+# it started carries a mark in its environment, so that what left the group
+# (a session of its own, a daemon) is found and stopped too. What left the environment as well is
 # stopped by tools/reaper.cpp, which .ci/run and tools/release.sh run under.
 # A name declared twice, a step waited for but not declared, and steps that
 # wait for each other in a cycle fail before any step runs.
@@ -69,7 +69,7 @@ stop_steps() {
 steps_clock() { printf '%d:%02d' $(($1 / 60)) $(($1 % 60)); }
 
 # The processor time, in seconds, that step NAME's processes took, from the
-# times its shell wrote as it ended; - for a step stopped before.
+# times its shell wrote as it ended; - for a step that never ran.
 steps_processor() {
   local user system
   # The second line: the children's user and system times, as 1m2.345s.
