@@ -240,7 +240,7 @@ async function puppeteerBrowser(kind, dark, downloads, kills) {
       browser: 'firefox',
       executablePath: FIREFOX,
       extraPrefsFirefox: prefs,
-      ...(userDataDir ? { userDataDir } : {}),
+      userDataDir,
     });
   const browser = await stage(LAUNCH_MS + 5000, `${kind}: the browser's start`, async () =>
     kind === 'firefox'
