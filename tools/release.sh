@@ -10,10 +10,18 @@
 # commit's (SOURCE_DATE_EPOCH, kept if set), and neither the caller's user,
 # umask, time zone, locale nor compiler flags reach the files; nor does the
 # source's folder, blanks and letters outside ASCII in its path included.
-# It installs nothing.
-# Usage: tools/release.sh
+# It installs nothing. With --without-suites it builds and packs the same
+# downloads without testing them: only a second build of a commit whose
+# downloads another run of it has tested, to show they come out the same.
+# Usage: tools/release.sh [--without-suites]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+suites=yes
+case "${1:-}" in
+  '') ;;
+  --without-suites) suites=no ;;
+  *) echo "usage: tools/release.sh [--without-suites]" >&2; exit 2 ;;
+esac
 # Everything below runs in one locale, whatever the caller's: LC_ALL
 # outranks LC_CTYPE, LANG and the rest.
 export LC_ALL=C.UTF-8 LANG=C.UTF-8
@@ -61,7 +69,7 @@ TOOLS
   missing+=("the arm64 C library, for the arm64 package's Depends (dpkg --add-architecture arm64 && apt-get update && apt-get install libc6:arm64)")
 [ -f /usr/include/wasm32-wasi/stdio.h ] && [ -d /usr/include/wasm32-wasi/c++ ] ||
   missing+=("the C and C++ libraries for WASI (apt-get install wasi-libc libc++-dev-wasm32 libclang-rt-dev-wasm32)")
-[ -d tests/browser/node_modules ] ||
+[ $suites = no ] || [ -d tests/browser/node_modules ] ||
   missing+=("the browser tests' packages (cd tests/browser && npm ci)")
 if [ ${#missing[@]} -gt 0 ]; then
   printf 'tools/release.sh needs:\n' >&2
@@ -113,24 +121,26 @@ suite() { ctest --preset "$1" -j "$jobs"; }
 # prefix of its own; for 64-bit ARM, the dynamic (the .deb's) and the static
 # (the tarball's) under qemu-user; the Linux suite against the dynamic and
 # the static tool.
+# With --without-suites, only the tools' builds are declared.
+with_suites() { [ $suites = no ] || "$@"; }
 step web -- build web
-step web-tests -- build web-tests
-step web-suite web web-tests -- suite web-tests
+with_suites step web-tests -- build web-tests
+with_suites step web-suite web web-tests -- suite web-tests
 step windows -- build release-windows
-step wine-tests -- build release-wine-tests
-step wine-suite windows wine-tests -- suite release-wine-tests
+with_suites step wine-tests -- build release-wine-tests
+with_suites step wine-suite windows wine-tests -- suite release-wine-tests
 step win32 -- build release-win32
-step win32-wine-tests -- build release-win32-wine-tests
-step win32-wine-suite win32 win32-wine-tests -- suite release-win32-wine-tests
+with_suites step win32-wine-tests -- build release-win32-wine-tests
+with_suites step win32-wine-suite win32 win32-wine-tests -- suite release-win32-wine-tests
 for preset in arm64 arm64-static; do
   step "$preset" -- build "release-$preset"
-  step "$preset-tests" -- build "release-$preset-tests"
-  step "$preset-suite" "$preset" "$preset-tests" -- suite "release-$preset-tests"
+  with_suites step "$preset-tests" -- build "release-$preset-tests"
+  with_suites step "$preset-suite" "$preset" "$preset-tests" -- suite "release-$preset-tests"
 done
 step linux -- build release
-step linux-suite linux -- suite release
+with_suites step linux-suite linux -- suite release
 step linux-static -- build release-static
-step linux-static-suite linux-static -- suite release-static
+with_suites step linux-static-suite linux-static -- suite release-static
 step static-protections linux-static arm64-static -- \
   tools/check-static.sh build-release/linux-static/map-data-tool build-release/arm64-static/map-data-tool
 echo "== Builds and suites side by side; their logs: build-release/logs/"
