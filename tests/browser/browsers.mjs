@@ -93,7 +93,7 @@ async function startAfresh(kind, startOnce) {
     unclosed.add(killAll);
     try {
       const browser = await startOnce(kills);
-      const close = browser.close;
+      const close = browser.close.bind(browser);
       browser.close = async () => {
         try {
           await step(`${kind}: close`, () => within(forTheLoad(CLOSE_MS), `${kind}: close`, close()));
@@ -227,7 +227,10 @@ async function firefoxProfileCopy(launch, kills) {
   return copy;
 }
 
-async function puppeteerBrowser(kind, dark, downloads, kills) {
+// Chromium or Firefox started, in the dark theme if `dark` (Firefox's is
+// the whole browser's), saving downloads in `downloads` if given (Firefox's
+// setting is the whole browser's too).
+async function launchPuppeteer(kind, dark, downloads, kills) {
   // The sandbox needs user namespaces, which root in a container lacks.
   const asRoot = process.getuid && process.getuid() === 0;
   // Ends a launch still under way: puppeteer kills what it started.
@@ -256,7 +259,14 @@ async function puppeteerBrowser(kind, dark, downloads, kills) {
       : puppeteer.launch({ ...shared, executablePath: CHROMIUM, args: asRoot ? ['--no-sandbox'] : [] }),
   );
   kills.add(() => killGroup(browser.process()));
-  const page = await stage(SETUP_MS, `${kind}: a tab`, () => browser.newPage());
+  return browser;
+}
+
+// A tab of `browser` opened in `context` (the browser's own, or a new
+// context of it), driven the few ways every engine is: Chromium's in the
+// dark theme if `dark`, saving downloads in `downloads` if given.
+async function puppeteerTab(kind, browser, context, dark, downloads) {
+  const page = await stage(SETUP_MS, `${kind}: a tab`, () => context.newPage());
   await stage(SETUP_MS, `${kind}: the tab's settings`, async () => {
     if (downloads && kind === 'chromium') {
       await (
@@ -264,6 +274,7 @@ async function puppeteerBrowser(kind, dark, downloads, kills) {
       ).send('Browser.setDownloadBehavior', {
         behavior: 'allow',
         downloadPath: downloads,
+        ...(context !== browser ? { browserContextId: context.id } : {}),
       });
     }
     if (dark && kind === 'chromium') {
@@ -317,7 +328,7 @@ async function puppeteerBrowser(kind, dark, downloads, kills) {
     },
     // The whole page, or with `windowOnly` what the window shows.
     screenshot: (path, windowOnly = false) => page.screenshot({ path, fullPage: !windowOnly }),
-    close: () => browser.close(),
+    close: () => (context === browser ? browser.close() : context.close()),
   };
 }
 
@@ -454,7 +465,48 @@ export function openBrowser(kind, dark = false, downloads = null) {
     return startAfresh(kind, (kills) => webkitBrowser(dark, downloads, kills));
   }
   if (kind === 'chromium' || kind === 'firefox') {
-    return startAfresh(kind, (kills) => puppeteerBrowser(kind, dark, downloads, kills));
+    return startAfresh(kind, async (kills) => {
+      const browser = await launchPuppeteer(kind, dark, downloads, kills);
+      return puppeteerTab(kind, browser, browser, dark, downloads);
+    });
   }
   throw new Error(`no browser called ${kind}`);
+}
+
+/// One browser of `kind` that cases take turns in, in the light theme,
+/// started by the first `openCase()`. Each `openCase()` gives what
+/// openBrowser() does, in a browser context of its own, which is as a fresh
+/// profile (no cache, storage or settings shared); closing that closes only
+/// the context. `close()` ends the browser. WebKit's driver has no such
+/// contexts: each case there has a browser of its own.
+export function sharedBrowser(kind) {
+  if (kind === 'webkit') {
+    return { openCase: () => openBrowser(kind), close: async () => {} };
+  }
+  if (kind !== 'chromium' && kind !== 'firefox') {
+    throw new Error(`no browser called ${kind}`);
+  }
+  let started = null;
+  return {
+    openCase: async () => {
+      started = started || startAfresh(kind, (kills) => launchPuppeteer(kind, false, null, kills));
+      const browser = await started.catch((error) => {
+        started = null;
+        throw error;
+      });
+      const context = await stage(SETUP_MS, `${kind}: a browser context`, () => browser.createBrowserContext());
+      try {
+        return await puppeteerTab(kind, browser, context, false, null);
+      } catch (error) {
+        await context.close().catch(() => {});
+        throw error;
+      }
+    },
+    close: async () => {
+      if (started === null) return;
+      const browser = await started.catch(() => null);
+      started = null;
+      if (browser) await browser.close();
+    },
+  };
 }

@@ -4,16 +4,20 @@
 // equal what the Linux tool prints and makes from the same files and answers.
 //
 // node run.mjs --browser chromium|firefox|webkit --page FOLDER
-//              --linux-tool PATH --out FOLDER [--case NAME]...
+//              --linux-tool PATH --out FOLDER [--file NAME]... [--case NAME]...
 // node run.mjs --list
 //
-// It runs the cases named, or all of them, each in a fresh browser (Firefox
-// in a copy of a profile it has started in once, kept in the --out folder), and
-// exits 0 when every check held, 1 when one failed, and 77 when every case
-// it ran was skipped. A case still running after three minutes is ended:
-// it prints the last steps taken with the browser, the one it waits on
-// marked, kills the browser and exits 1. --list prints the cases as JSON,
-// for ctest: one test WebPage.ENGINE.NAME a case and engine.
+// It runs the cases named, those of the case files named (cases/NAME.mjs),
+// or all of them, one after another in one browser, each in a browser
+// context of its own, which is as a fresh profile: a case in the dark
+// theme, and every WebKit case, has a browser of its own, and after a case
+// that failed the next ones start a new browser. Firefox starts in a copy of a
+// profile it has started in once, kept in the --out folder. It exits 0 when
+// every check held, 1 when one failed, and 77 when every case it ran was
+// skipped. A case still running after three minutes is ended: it prints
+// the last steps taken with the browser, the one it waits on marked, kills
+// the browser and exits 1. --list prints the cases as JSON, for ctest: one
+// test WebPage.ENGINE.FILE a case file and engine.
 //
 // The cases are in the files in cases/, by the part of the page they try;
 // every file there is loaded, in the order of their names. Each exports
@@ -52,7 +56,7 @@ const ENGINES = ['chromium', 'firefox', 'webkit'];
 const SKIPPED_EXIT = 77;
 const USAGE =
   'usage: node run.mjs --browser chromium|firefox|webkit --page FOLDER --linux-tool PATH ' +
-  '--out FOLDER [--case NAME]...\n       node run.mjs --list';
+  '--out FOLDER [--file NAME]... [--case NAME]...\n       node run.mjs --list';
 
 function usage(problem) {
   console.error(`run.mjs: ${problem}\n${USAGE}`);
@@ -69,6 +73,7 @@ function readOptions() {
         'linux-tool': { type: 'string' },
         out: { type: 'string' },
         case: { type: 'string', multiple: true },
+        file: { type: 'string', multiple: true },
         list: { type: 'boolean' },
       },
       strict: true,
@@ -111,7 +116,7 @@ async function loadCases() {
       for (const engine of Object.keys(one.skip || {})) {
         if (!ENGINES.includes(engine)) problems.push(`${where}: it skips ${engine}, which is no engine`);
       }
-      cases.push({ ...one, file });
+      cases.push({ ...one, file: file.replace(/\.mjs$/, '') });
     }
   }
   if (problems.length > 0) {
@@ -216,8 +221,8 @@ function noted(browser) {
 }
 
 // A case's time, the tries at its browser's start included, longer under a
-// greater load (forTheLoad), but under ctest's limit of 300 s, so that a
-// case that stops is ended here and says where.
+// greater load (forTheLoad), but under ctest's limit of 300 s for each case
+// of a test, so that a case that stops is ended here and says where.
 const CASE_MS = 180000;
 const CTEST_MS = 300000;
 
@@ -236,8 +241,9 @@ function watchdog(one, endAll) {
   }, limit);
 }
 
-// Runs one case in a fresh browser; returns its outcome and why it skipped.
-async function runCase(openBrowser, one, urls, served, endAll) {
+// Runs one case in the browser `browserFor(one)` gives; returns its outcome
+// and why it skipped.
+async function runCase(browserFor, one, urls, served, endAll) {
   const staticSkip = (one.skip || {})[options.browser];
   console.log(`${options.browser}: ${one.name}: ${one.title}`);
   if (staticSkip) {
@@ -246,17 +252,17 @@ async function runCase(openBrowser, one, urls, served, endAll) {
   startTrail();
   const timer = watchdog(one, endAll);
   try {
-    return await runStarted(openBrowser, one, urls, served);
+    return await runStarted(browserFor, one, urls, served);
   } finally {
     clearTimeout(timer);
   }
 }
 
-async function runStarted(openBrowser, one, urls, served) {
+async function runStarted(browserFor, one, urls, served) {
   const failuresBefore = failedChecks();
   let browser;
   try {
-    browser = await openBrowser(options.browser, one.dark);
+    browser = await browserFor(one);
   } catch (error) {
     failAt(error.stack, `${options.browser} starts`, error.message);
     return { outcome: 'FAILED', why: null };
@@ -288,7 +294,7 @@ async function main() {
   const given = readOptions();
   const cases = await loadCases();
   if (given.list) {
-    console.log(JSON.stringify(cases.map(({ name, title, skip }) => ({ name, title, skip: skip || {} }))));
+    console.log(JSON.stringify(cases.map(({ name, title, skip, file }) => ({ name, title, file, skip: skip || {} }))));
     return 0;
   }
   Object.assign(options, given);
@@ -296,9 +302,18 @@ async function main() {
   if (unknown.length > 0) {
     usage(`no case called ${unknown.join(', ')}; there are ${cases.map((one) => one.name).join(', ')}`);
   }
-  const chosen = given.case ? cases.filter((one) => given.case.includes(one.name)) : cases;
+  const files = [...new Set(cases.map((one) => one.file))];
+  const noFile = (given.file || []).filter((name) => !files.includes(name));
+  if (noFile.length > 0) {
+    usage(`no case file called ${noFile.join(', ')}; there are ${files.join(', ')}`);
+  }
+  const chosen =
+    given.case || given.file
+      ? cases.filter((one) => (given.case || []).includes(one.name) || (given.file || []).includes(one.file))
+      : cases;
   // The drivers come only now: listing the cases needs no npm package.
-  const { keepFirefoxProfileIn, killBrowsers, openBrowser, withErrorNotes } = await import('./browsers.mjs');
+  const { keepFirefoxProfileIn, killBrowsers, openBrowser, sharedBrowser, withErrorNotes } =
+    await import('./browsers.mjs');
   mkdirSync(options.out, { recursive: true });
   keepFirefoxProfileIn(options.out);
   // The browsers keep their profiles and caches here, not in the user's home.
@@ -329,13 +344,25 @@ async function main() {
     killBrowsers();
     cleanUp();
   };
+  // The cases take turns in one browser. One in the dark theme, which is
+  // Firefox's and WebKit's whole browser's, has its own; after a case that
+  // failed, whatever it left in the browser is not trusted with the next.
+  let shared = sharedBrowser(options.browser);
+  const browserFor = (one) => (one.dark ? openBrowser(options.browser, true) : shared.openCase());
+  const closeShared = () =>
+    shared.close().catch((error) => console.log(`    ${options.browser} did not close: ${error.message}`));
   try {
     for (const one of chosen) {
       const caseStart = Date.now();
-      const { outcome, why } = await runCase(openBrowser, one, urls, served, endAll);
+      const { outcome, why } = await runCase(browserFor, one, urls, served, endAll);
       outcomes[outcome].push(one.name);
       console.log(`  ${outcome}${why !== null ? ` (${why})` : ''}, ${((Date.now() - caseStart) / 1000).toFixed(1)} s`);
+      if (outcome === 'FAILED') {
+        await closeShared();
+        shared = sharedBrowser(options.browser);
+      }
     }
+    await closeShared();
   } finally {
     cleanUp();
   }
