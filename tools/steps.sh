@@ -8,8 +8,9 @@
 # first step to fail is named with the last lines of its log, and the
 # others are stopped: each runs in a process group of its own, and whatever
 # it started carries a mark in its environment, so that what left the group
-# (a session of its own, a daemon) is found and stopped too. What left the environment as well is
-# stopped by tools/reaper.cpp, which .ci/run and tools/release.sh run under.
+# (a session of its own, a daemon) is found and stopped too. What left the
+# environment as well is stopped by tools/reaper.cpp, which .ci/run and
+# tools/release.sh run under.
 # A name declared twice, a step waited for but not declared, and steps that
 # wait for each other in a cycle fail before any step runs.
 # The caller's INT, TERM and EXIT traps are back once run_steps returns; if
