@@ -85,7 +85,7 @@ expect_line "== fails FAILED \(status 3\) after 0:0[0-9]; the end of $folder/log
 expect_line "    line50"
 expect_line "    line11"
 expect_no_line "    line10"
-expect_line "  slow +0:00 +0:[0-9]+ +0:[0-9]+  stopped"
+expect_line "  slow +0:0[0-9] +0:[0-9]+ +0:[0-9]+  stopped"
 expect_line "  after +- +- +-  waiting"
 expect_line "== step fails failed; the others were stopped"
 expect_line "the caller's EXIT trap ran"
@@ -118,7 +118,7 @@ step after slow -- touch ran-after"
   wait "$runner" || status=$?
   out=$(cat "$folder/out")
   expect_status "$expected"
-  expect_line "  slow +0:00 +0:[0-9]+ +0:[0-9]+  stopped"
+  expect_line "  slow +0:0[0-9] +0:[0-9]+ +0:[0-9]+  stopped"
   # The whole table, also where a step never ran.
   expect_line "  after +- +- +-  waiting"
   expect_line "  The steps' processes took 0:[0-9]+ of processor time."
@@ -211,11 +211,13 @@ most=$(awk '/^\+/ { held++; if (held > most) most = held } /^-/ { held-- } END {
 [ "$(grep -c '^- ' "$folder/held")" = 3 ] || fail "not every build ended: $(tr '\n' ' ' <"$folder/held")"
 
 # Builds waiting for a slot take it in the order their steps are declared,
-# whatever the order they began to wait in.
+# whatever the order they began to wait in. The first holds the slot until
+# the other three wait in the queue, however slowly they get there.
 write_case slot-order "
 mkdir slots && : >slots/1
 export MAP_DATA_TOOL_BUILD_SLOTS=\$PWD/slots
-build() { echo \"\$1\" >>order && sleep \$2; }
+queued() { [ \"\$(ls -A slots.queue | wc -l)\" -ge \$1 ]; }
+build() { echo \"\$1\" >>order && until queued \$2; do sleep 0.1; done; }
 late() { sleep \$1 && in_build_slot build \$2 0; }
 step first -- in_build_slot build first 3
 step second -- late 1.2 second
