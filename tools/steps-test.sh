@@ -28,6 +28,10 @@ shown=
 # The command line of a long sleeper named NAME, for a step to start.
 sleeper() { printf "bash -c 'exec -a %q sleep 300'" "$word-$1"; }
 
+# A loop that waits until the sleeper NAME runs as itself, so that what is
+# found running names it, however slowly a busy machine starts it.
+until_running() { printf "until pgrep -fx '%s 300' >/dev/null; do sleep 0.1; done" "$word-$1"; }
+
 # The processes this run's sleepers are, "PID NAME" a line.
 sleepers() { pgrep -af -- "$word-" || true; }
 
@@ -109,7 +113,7 @@ step after slow -- touch ran-after"
   "${wrapper[@]}" env --default-signal=INT bash "$folder/run.sh" >"$folder/out" 2>&1 &
   runner=$!
   set +m
-  for ((tries = 0; tries < 100; tries++)); do
+  for ((tries = 0; tries < 600; tries++)); do
     [ -z "$(sleepers)" ] || break
     sleep 0.1
   done
@@ -133,7 +137,7 @@ done
 # environment too is stopped by the reaper when the run ends, passed or
 # failed, and is named.
 write_case stray-in-a-session "
-step strays -- setsid -f $(sleeper stray)"
+step strays -- bash -c \"setsid -f $(sleeper stray); $(until_running stray)\""
 run_case
 expect_status 0
 expect_line "== Left running by the steps, now stopped:"
@@ -141,7 +145,7 @@ expect_line " *[0-9]+ $word-stray 300"
 expect_nothing_left
 for ending in passed:0 failed:1; do
   write_case "stray-with-no-environment-$ending" "
-step daemon -- bash -c \"env -i setsid $(sleeper daemon) </dev/null >/dev/null 2>&1 &\"
+step daemon -- bash -c \"env -i setsid $(sleeper daemon) </dev/null >/dev/null 2>&1 & $(until_running daemon)\"
 step ends -- bash -c 'sleep 1; exit ${ending#*:}'"
   mkdir "$folder/reaped"
   run_case "$scratch/reaper" "$folder/reaped"
