@@ -199,12 +199,13 @@ started_two=$(awk '$1 == "two" { split($2, t, ":"); print t[1] * 60 + t[2] }' <<
 ended_one=$(awk '$1 == "one" { split($2, s, ":"); split($3, t, ":"); print s[1] * 60 + s[2] + t[1] * 60 + t[2] }' <<<"$out")
 [ "${started_two:-0}" -ge "${ended_one:-1}" ] || fail "step two started before step one had ended"
 
-# Builds in slots: two slots, three builds; never more than two at once,
+# Builds in slots: two slots, three builds, each holding its slot long
+# enough that a slow start still overlaps; never more than two at once,
 # and every build had its turn.
 write_case slots "
 mkdir slots && : >slots/1 && : >slots/2
 export MAP_DATA_TOOL_BUILD_SLOTS=\$PWD/slots
-build() { echo \"+ \$1\" >>held && sleep 1 && echo \"- \$1\" >>held; }
+build() { echo \"+ \$1\" >>held && sleep 3 && echo \"- \$1\" >>held; }
 step one -- in_build_slot build one
 step two -- in_build_slot build two
 step three -- in_build_slot build three"
