@@ -9,6 +9,7 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { fixtureBytes, fixtureOf } from './fixtures.mjs';
 import { CATCH_SAVES, DROP, IN_VIEW, OPENING, PAGE_STATE, PAINTED, TAKE_SAVED, sleep } from './in-page.mjs';
+import { forTheLoad } from './steps.mjs';
 
 export { fixtureBytes, fixtureOf, sleep };
 
@@ -237,9 +238,10 @@ export function checkSaved(saved, name, expected) {
 // On the page ----------------------------------------------------------------
 
 /// The page's state once `test` holds of it; fails the case with what the
-/// page shows if that takes longer than `timeoutMs`.
+/// page shows if that takes longer than `timeoutMs`, longer on a busy
+/// machine (forTheLoad).
 export async function waitFor(browser, test, what, timeoutMs = 20000) {
-  const deadline = Date.now() + timeoutMs;
+  const deadline = Date.now() + forTheLoad(timeoutMs);
   for (;;) {
     const state = await browser.run(PAGE_STATE);
     if (test(state)) {
@@ -377,18 +379,12 @@ export async function fillSlots(browser, pc, mac) {
 /// while it is still being read.
 export const slotShows = (words, name) => words.includes(name) && / bytes$/.test(words);
 
-/// IN_VIEW once the prompt is in view, or after two seconds.
-export async function viewSoon(browser) {
-  let view;
-  for (let i = 0; i < 40; i++) {
-    view = await browser.run(IN_VIEW);
-    if (view.prompt) {
-      break;
-    }
-    await sleep(50);
-  }
-  return view;
-}
+/// IN_VIEW once the prompt is in view, or once `soon` gives up.
+export const viewSoon = (browser) =>
+  soon(
+    () => browser.run(IN_VIEW),
+    (view) => view.prompt,
+  );
 
 /// Why WebKit skips the cases that pick files with a file chooser.
 export const NO_FILE_CHOOSER = "this browser's driver cannot answer a file chooser";
@@ -398,10 +394,10 @@ export const NO_FILE_CHOOSER = "this browser's driver cannot answer a file choos
 export const PAGE_PATH = '/page/';
 
 /// What `read` gives once `test` holds of it, or what it gives after
-/// `timeoutMs`: for a check of what should follow an action shortly, however
-/// busy the machine.
+/// `timeoutMs`, longer on a busy machine (forTheLoad): for a check of what
+/// should follow an action shortly, however busy the machine.
 export async function soon(read, test, timeoutMs = 3000) {
-  const deadline = Date.now() + timeoutMs;
+  const deadline = Date.now() + forTheLoad(timeoutMs);
   for (;;) {
     const value = await read();
     if (test(value) || Date.now() > deadline) {
