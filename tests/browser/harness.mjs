@@ -239,19 +239,13 @@ export function checkSaved(saved, name, expected) {
 
 /// The page's state once `test` holds of it; fails the case with what the
 /// page shows if that takes longer than `timeoutMs`, longer on a busy
-/// machine (forTheLoad).
+/// machine (as `soon` waits).
 export async function waitFor(browser, test, what, timeoutMs = 20000) {
-  const deadline = Date.now() + forTheLoad(timeoutMs);
-  for (;;) {
-    const state = await browser.run(PAGE_STATE);
-    if (test(state)) {
-      return state;
-    }
-    if (Date.now() > deadline) {
-      throw new Error(`timed out waiting for ${what}; the page shows:\n${state.transcript}`);
-    }
-    await sleep(50);
+  const state = await soon(() => browser.run(PAGE_STATE), test, timeoutMs);
+  if (!test(state)) {
+    throw new Error(`timed out waiting for ${what}; the page shows:\n${state.transcript}`);
   }
+  return state;
 }
 
 /// The page's state once the next frame is painted: what the person sees
