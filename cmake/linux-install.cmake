@@ -43,7 +43,7 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The tarball names the processor it runs on (x86_64, aarch64), as uname -m
 # does.
-set(CPACK_PACKAGE_FILE_NAME ${PROJECT_NAME}-${PROJECT_VERSION}-Linux-${CMAKE_SYSTEM_PROCESSOR})
+set(CPACK_PACKAGE_FILE_NAME ${PROJECT_NAME}-${MAP_DATA_TOOL_VERSION}-Linux-${CMAKE_SYSTEM_PROCESSOR})
 if(CMAKE_CROSSCOMPILING)
   # CPack would write this machine's architecture into the package.
   # dpkg-shlibdeps finds the tool's C library where Debian's multiarch puts

@@ -64,7 +64,7 @@ add_custom_command(OUTPUT ${page_folder}/LICENSE
 set(page_files index.html LICENSE)
 set(page_outputs ${page_folder}/index.html ${page_folder}/LICENSE)
 
-set(web_zip_name map-data-tool-${PROJECT_VERSION}-web)
+set(web_zip_name map-data-tool-${MAP_DATA_TOOL_VERSION}-web)
 set(web_zip ${CMAKE_CURRENT_BINARY_DIR}/${web_zip_name}.zip)
 add_custom_command(OUTPUT ${web_zip}
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/make-web-zip.py

@@ -3,7 +3,8 @@
 # Debian package and the tarball as their copyright file (packaging/copyright,
 # whose Expat text is LICENSE's), the Windows ZIPs as LICENSE.txt with UTF-8's
 # byte order mark and CR LF line ends, the web edition's ZIP as LICENSE. A download of another kind is
-# an error: it would go out unchecked.
+# an error: it would go out unchecked (SHA256SUMS and BUILDINFO are the
+# release's own texts).
 # Usage: tools/check-license.sh dist/
 set -euo pipefail
 for tool in dpkg-deb tar python3; do
@@ -47,7 +48,7 @@ status=0
 checked=0
 for path in "$dist"/*; do
   name=${path##*/}
-  [ "$name" != SHA256SUMS ] || continue
+  case "$name" in SHA256SUMS | BUILDINFO) continue ;; esac
   unpacked=$scratch/$name
   mkdir "$unpacked"
   case "$name" in

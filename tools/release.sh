@@ -10,22 +10,57 @@
 # commit's (SOURCE_DATE_EPOCH, kept if set), and neither the caller's user,
 # umask, time zone, locale nor compiler flags reach the files; nor does the
 # source's folder, blanks and letters outside ASCII in its path included.
+# dist/BUILDINFO names the commit and the Debian packages, with their
+# versions, of every tool and library the downloads were made with
+# (tools/build-info.sh), so that a rebuild can use the same.
 # It installs nothing. With --without-suites it builds and packs the same
 # downloads without testing them: only a second build of a commit whose
 # downloads another run of it has tested, to show they come out the same.
-# Usage: tools/release.sh [--without-suites]
+# It refuses a tree with changes not committed (tracked files changed, or
+# files neither tracked nor ignored): the downloads would hold what no
+# commit does. --allow-dirty builds it anyway, and the downloads' version
+# then says so (1.0.0+dirty).
+# Usage: tools/release.sh [--without-suites] [--allow-dirty]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+usage="usage: tools/release.sh [--without-suites] [--allow-dirty]"
 suites=yes
-case "${1:-}" in
-  '') ;;
-  --without-suites) suites=no ;;
-  *) echo "usage: tools/release.sh [--without-suites]" >&2; exit 2 ;;
-esac
+allow_dirty=no
+for option in "$@"; do
+  case "$option" in
+    --without-suites) suites=no ;;
+    --allow-dirty) allow_dirty=yes ;;
+    *) echo "$usage" >&2; exit 2 ;;
+  esac
+done
 # Everything below runs in one locale, whatever the caller's: LC_ALL
 # outranks LC_CTYPE, LANG and the rest.
 export LC_ALL=C.UTF-8 LANG=C.UTF-8
 unset LANGUAGE
+# Debian's own tools only, whatever else the caller's PATH holds, so that
+# the packages dist/BUILDINFO names are all the downloads were made with.
+export PATH=/usr/sbin:/usr/bin:/sbin:/bin
+
+# A source without its history (an unpacked archive) has nothing to
+# compare with; in git, whatever is not committed would go into the
+# downloads under the commit's version.
+in_git=no
+if command -v git >/dev/null && [ "$(git rev-parse --show-toplevel 2>/dev/null)" = "$PWD" ]; then
+  in_git=yes
+fi
+version_suffix=
+if [ $in_git = yes ]; then
+  changes=$(git status --porcelain)
+  if [ -n "$changes" ] && [ $allow_dirty = no ]; then
+    {
+      echo "tools/release.sh: the tree has changes not committed, which the downloads would hold:"
+      while IFS= read -r line; do echo "  $line"; done <<<"$changes"
+      echo "Commit them, or build with --allow-dirty: the downloads' version then ends in +dirty."
+    } >&2
+    exit 1
+  fi
+  [ -z "$changes" ] || version_suffix=+dirty
+fi
 
 # Notes each tool on standard input ("tool package" lines) that is missing,
 # with the Debian package that brings it.
@@ -86,12 +121,12 @@ if [ "${MAP_DATA_TOOL_REAPER:-}" != "$PPID" ]; then
   exec "$run_folder/reaper" "$run_folder" env TMPDIR="$run_folder" "$PWD/tools/release.sh" "$@"
 fi
 
+if [ -n "$version_suffix" ]; then
+  echo "tools/release.sh: the downloads hold changes not committed; their version ends in $version_suffix" >&2
+fi
 if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
-  if command -v git >/dev/null && [ "$(git rev-parse --show-toplevel 2>/dev/null)" = "$PWD" ]; then
+  if [ $in_git = yes ]; then
     SOURCE_DATE_EPOCH=$(git log -1 --format=%ct)
-    if [ -n "$(git status --porcelain)" ]; then
-      echo "tools/release.sh: the downloads hold changes not committed yet" >&2
-    fi
   else
     # A source without its history: the date of the latest changelog entry.
     SOURCE_DATE_EPOCH=$(date -d "$(sed -n 's/^ -- .*>  //p' packaging/changelog | head -n 1)" +%s)
@@ -111,7 +146,7 @@ source tools/steps.sh
 # Configures and builds a preset, in one of the build slots where CI names
 # them (tools/steps.sh), with as many compilers as CI gives each build;
 # runs a test preset's suite.
-configure_and_build() { cmake --preset "$1" && cmake --build --preset "$1" -j "${MAP_DATA_TOOL_BUILD_JOBS:-$jobs}"; }
+configure_and_build() { cmake --preset "$1" -DMAP_DATA_TOOL_VERSION_SUFFIX="$version_suffix" && cmake --build --preset "$1" -j "${MAP_DATA_TOOL_BUILD_JOBS:-$jobs}"; }
 build() { in_build_slot configure_and_build "$1"; }
 suite() { ctest --preset "$1" -j "$jobs"; }
 
@@ -145,7 +180,7 @@ step static-protections linux-static arm64-static -- \
   tools/check-static.sh build-release/linux-static/map-data-tool build-release/arm64-static/map-data-tool
 echo "== Builds and suites side by side; their logs: build-release/logs/"
 run_steps build-release/logs
-version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build-release/linux/CMakeCache.txt)
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build-release/linux/CMakeCache.txt)$version_suffix
 
 echo "== Packages"
 # The archives' members belong to root, not to whoever packs them.
@@ -167,8 +202,9 @@ downloads=(
 
 mkdir dist
 cp "${downloads[@]}" dist/
+tools/build-info.sh "$version" >dist/BUILDINFO
 cd dist
-sha256sum -- "${downloads[@]##*/}" >SHA256SUMS
+sha256sum -- "${downloads[@]##*/}" BUILDINFO >SHA256SUMS
 sha256sum --check --quiet SHA256SUMS
 echo "== dist/, made at $(date -u -d "@$SOURCE_DATE_EPOCH" '+%Y-%m-%d %H:%M:%S UTC') (SOURCE_DATE_EPOCH=$SOURCE_DATE_EPOCH)"
 cat SHA256SUMS
