@@ -61,7 +61,6 @@ struct Reader {
 
 struct Dialogue {
     Reader reader;
-    bool windows;
     DialogueModel model;
     std::vector<std::string> texts;
 
@@ -71,14 +70,14 @@ struct Dialogue {
         texts.emplace_back(name);
     }
 
-    // Whether the file named `name` opens, for reading or for update.
-    bool opens(const std::string &name, bool forUpdate) const
+    // Whether the file named `name` opens: only a regular file does.
+    bool opens(const std::string &name) const
     {
         const auto file = model.files.find(name);
         if (name.find('\0') != std::string::npos || file == model.files.end()) {
             return false;
         }
-        return file->second != FOLDER_MARK || !(forUpdate || windows);
+        return file->second != FOLDER_MARK;
     }
 
     // Whether the source file holds every record of its table whole.
@@ -110,7 +109,7 @@ struct Dialogue {
             say(PC_NAME_TOO_LONG, "PC_NAME_TOO_LONG");
             return false;
         }
-        if (!opens(pc, !pcIsSource)) {
+        if (!opens(pc)) {
             say(PC_OPEN_FAILED, "PC_OPEN_FAILED");
             return false;
         }
@@ -118,7 +117,7 @@ struct Dialogue {
             say(MAC_NAME_TOO_LONG, "MAC_NAME_TOO_LONG");
             return false;
         }
-        if (!opens(mac, pcIsSource)) {
+        if (!opens(mac)) {
             say(MAC_OPEN_FAILED, "MAC_OPEN_FAILED");
             return false;
         }
@@ -229,9 +228,9 @@ std::string escaped(char c, bool inString)
 
 }  // namespace
 
-DialogueModel modelDialogue(const FolderImage &files, const std::string &input, bool windows)
+DialogueModel modelDialogue(const FolderImage &files, const std::string &input)
 {
-    Dialogue dialogue{Reader{input, 0}, windows, DialogueModel{}, {}};
+    Dialogue dialogue{Reader{input, 0}, DialogueModel{}, {}};
     dialogue.model.files = files;
     dialogue.run();
     std::vector<std::string> &texts = dialogue.texts;
@@ -288,8 +287,7 @@ std::string asCppString(const std::string &text)
     return expression;
 }
 
-std::string caseRow(const std::string &name, const std::string &input, const DialogueModel &model,
-                    const char *platforms)
+std::string caseRow(const std::string &name, const std::string &input, const DialogueModel &model)
 {
     std::string copies;
     for (const Copy &copy : model.copies) {
@@ -300,6 +298,5 @@ std::string caseRow(const std::string &name, const std::string &input, const Dia
     }
     return "{\"" + name + "\", " + asCppString(input) + ", " + model.outputTexts + ", " +
            std::to_string(model.exitStatus) + ", " +
-           (copies.empty() ? "NOTHING_COPIED" : "copying(" + copies + ")") +
-           (platforms != nullptr ? std::string(", ") + platforms : "") + "},";
+           (copies.empty() ? "NOTHING_COPIED" : "copying(" + copies + ")") + "},";
 }

@@ -24,17 +24,15 @@ struct DialogueModel {
     FolderImage files;         ///< the folder after them
 };
 
-/// The dialogue that `input` makes with a folder of `files`. On Windows a
-/// folder does not open as a file; elsewhere it opens for reading, and then
-/// cannot be read.
-DialogueModel modelDialogue(const FolderImage &files, const std::string &input, bool windows);
+/// The dialogue that `input` makes with a folder of `files`. A folder, as
+/// anything but a regular file, does not open as a file.
+DialogueModel modelDialogue(const FolderImage &files, const std::string &input);
 
 /// `text` as a C++ expression of std::string that a case's row can hold:
 /// escaped, long runs of one character as std::string(n, 'c').
 std::string asCppString(const std::string &text);
 
 /// A row of the table of dialogue cases that makes `model` of `input`.
-std::string caseRow(const std::string &name, const std::string &input, const DialogueModel &model,
-                    const char *platforms);
+std::string caseRow(const std::string &name, const std::string &input, const DialogueModel &model);
 
 #endif

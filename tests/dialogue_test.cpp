@@ -155,25 +155,30 @@ const DialogueCase CASES[] = {
      START + COPIED + MAC_READ_FAILED + NOTICE + END, 1, NOTHING_COPIED},
     {"MacSourceEndingBeforeItsTable", "2 game.exe before.bin 2 3\n",
      START + COPIED + MAC_READ_FAILED + NOTICE + END, 1, NOTHING_COPIED},
-    {"FolderAsPcSource", "1 folder data.bin 1 3\n", START + COPIED + PC_READ_FAILED + NOTICE + END,
-     1, NOTHING_COPIED, POSIX_ONLY},
-    {"FolderAsMacSource", "2 game.exe folder 1 3\n",
-     START + COPIED + MAC_READ_FAILED + NOTICE + END, 1, NOTHING_COPIED, POSIX_ONLY},
-    // Windows will not open a folder as a file at all.
+    // Only a regular file opens: a folder, a device or a pipe is no file of
+    // the game's, and would give no table, the wrong one, or none back.
     {"FolderAsPcSource", "1 folder data.bin 3\n",
-     START + THANKS + NAMES + PC_OPEN_FAILED + NOTICE + END, 1, NOTHING_COPIED, WINDOWS_ONLY},
+     START + THANKS + NAMES + PC_OPEN_FAILED + NOTICE + END, 1, NOTHING_COPIED},
     {"FolderAsMacSource", "2 game.exe folder 3\n",
-     START + THANKS + NAMES + MAC_OPEN_FAILED + NOTICE + END, 1, NOTHING_COPIED, WINDOWS_ONLY},
+     START + THANKS + NAMES + MAC_OPEN_FAILED + NOTICE + END, 1, NOTHING_COPIED},
     {"FolderAsMacDestination", "1 game.exe folder 3\n",
      START + THANKS + NAMES + MAC_OPEN_FAILED + NOTICE + END, 1, NOTHING_COPIED},
     {"FolderAsPcDestination", "2 folder data.bin 3\n",
      START + THANKS + NAMES + PC_OPEN_FAILED + NOTICE + END, 1, NOTHING_COPIED},
-
-    // No failed write passes as success.
-    {"FullDeviceAsMacDestination", "1 game.exe /dev/full 1 3\n",
-     START + COPIED + MAC_WRITE_FAILED + NOTICE + END, 1, NOTHING_COPIED, POSIX_DEVICES},
-    {"FullDeviceAsPcDestination", "2 /dev/full data.bin 2 3\n",
-     START + COPIED + PC_WRITE_FAILED + NOTICE + END, 1, NOTHING_COPIED, POSIX_DEVICES},
+    {"FullDeviceAsMacDestination", "1 game.exe /dev/full 3\n",
+     START + THANKS + NAMES + MAC_OPEN_FAILED + NOTICE + END, 1, NOTHING_COPIED, POSIX_DEVICES},
+    {"FullDeviceAsPcDestination", "2 /dev/full data.bin 3\n",
+     START + THANKS + NAMES + PC_OPEN_FAILED + NOTICE + END, 1, NOTHING_COPIED, POSIX_DEVICES},
+    // Read as a source, it would copy a table of zeros.
+    {"ZeroDeviceAsPcSource", "1 /dev/zero data.bin 3\n",
+     START + THANKS + NAMES + PC_OPEN_FAILED + NOTICE + END, 1, NOTHING_COPIED, POSIX_DEVICES},
+    {"ZeroDeviceAsMacSource", "2 game.exe /dev/zero 3\n",
+     START + THANKS + NAMES + MAC_OPEN_FAILED + NOTICE + END, 1, NOTHING_COPIED, POSIX_DEVICES},
+    // Windows' null device takes every write and gives nothing back.
+    {"NullDeviceAsMacDestination", "1 game.exe NUL 3\n",
+     START + THANKS + NAMES + MAC_OPEN_FAILED + NOTICE + END, 1, NOTHING_COPIED, WINDOWS_ONLY},
+    {"NullDeviceAsPcSource", "1 NUL data.bin 3\n",
+     START + THANKS + NAMES + PC_OPEN_FAILED + NOTICE + END, 1, NOTHING_COPIED, WINDOWS_ONLY},
 };
 
 // Each white space character alone between every answer and name, and

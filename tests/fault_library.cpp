@@ -3,7 +3,10 @@
 // afterwards what the tool left behind.
 //
 // MAP_DATA_TOOL_FAULT="fread 3" makes the third fread on one of the tool's
-// files fail; without it nothing fails. MAP_DATA_TOOL_FAULT_REPORT names a
+// files fail; without it nothing fails. The tool opens a file as a
+// descriptor (open), looks at what it opened (fstat), and makes a stream of
+// it (fdopen); it may put a standard stream that was closed on the null
+// device (freopen). MAP_DATA_TOOL_FAULT_REPORT names a
 // file that the library opens as it loads, so that a tool that later uses up
 // its file descriptors cannot keep the report from being written; at exit
 // it receives each of the tool's files still open and each closed twice, by
@@ -15,13 +18,15 @@
 // on to the C library, which would free it twice.
 //
 // A tool built with _FORTIFY_SOURCE calls __fread_chk where its source says
-// fread; both count as fread.
+// fread, and may call __open_2 where it says open; each pair counts as one.
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdarg>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -30,6 +35,11 @@
 namespace {
 
 using FopenFunction = std::FILE *(*)(const char *, const char *);
+using OpenFunction = int (*)(const char *, int, ...);
+using OpenCheckedFunction = int (*)(const char *, int);
+using FstatFunction = int (*)(int, struct stat *);
+using CloseFunction = int (*)(int);
+using FreopenFunction = std::FILE *(*)(const char *, const char *, std::FILE *);
 using FseekFunction = int (*)(std::FILE *, long, int);
 using FreadFunction = std::size_t (*)(void *, std::size_t, std::size_t, std::FILE *);
 using FreadCheckedFunction = std::size_t (*)(void *, std::size_t, std::size_t, std::size_t,
@@ -43,7 +53,11 @@ using OpenMemstreamFunction = std::FILE *(*)(char **, std::size_t *);
 using CallocFunction = void *(*)(std::size_t, std::size_t);
 using FreeFunction = void (*)(void *);
 
-FopenFunction realFopen;
+OpenFunction realOpen;
+OpenCheckedFunction realOpenChecked;
+FstatFunction realFstat;
+CloseFunction realClose;
+FreopenFunction realFreopen;
 FseekFunction realFseek;
 FreadFunction realFread;
 FreadCheckedFunction realFreadChecked;
@@ -68,9 +82,17 @@ const std::size_t NAME_BYTES = 48;
 struct OpenFile {
     std::FILE *stream;
     char name[NAME_BYTES];
-    unsigned opening;  // the number of the fopen that opened it
+    unsigned opening;  // the number of the open that opened it
 };
 OpenFile openFiles[MAX_FILES];
+// The tool's files open as descriptors that no stream holds yet.
+struct OpenDescriptor {
+    bool held;
+    int fd;
+    char name[NAME_BYTES];
+    unsigned opening;
+};
+OpenDescriptor openDescriptors[MAX_FILES];
 // Streams the tool has closed, until a new one takes the same address.
 OpenFile closedFiles[MAX_FILES];
 std::size_t closedCount;  // all ever closed; the last MAX_FILES are kept
@@ -91,7 +113,8 @@ struct Call {
 Call trace[MAX_TRACE];
 std::size_t traced;
 
-const char *const FUNCTIONS[] = {"fopen", "fseek", "fread", "fwrite", "fflush", "fclose", "calloc"};
+const char *const FUNCTIONS[] = {"open",   "fstat",  "fdopen", "fseek",  "fread",
+                                 "fwrite", "fflush", "fclose", "calloc", "freopen"};
 const std::size_t FUNCTION_COUNT = sizeof FUNCTIONS / sizeof FUNCTIONS[0];
 unsigned callCounts[FUNCTION_COUNT];
 char faultFunction[16];
@@ -131,7 +154,11 @@ void resolveAll()
     }
     realCalloc = reinterpret_cast<CallocFunction>(resolve("calloc"));
     realFree = reinterpret_cast<FreeFunction>(resolve("free"));
-    realFopen = reinterpret_cast<FopenFunction>(resolve("fopen"));
+    realOpen = reinterpret_cast<OpenFunction>(resolve("open"));
+    realOpenChecked = reinterpret_cast<OpenCheckedFunction>(resolve("__open_2"));
+    realFstat = reinterpret_cast<FstatFunction>(resolve("fstat"));
+    realClose = reinterpret_cast<CloseFunction>(resolve("close"));
+    realFreopen = reinterpret_cast<FreopenFunction>(resolve("freopen"));
     realFseek = reinterpret_cast<FseekFunction>(resolve("fseek"));
     realFread = reinterpret_cast<FreadFunction>(resolve("fread"));
     realFreadChecked = reinterpret_cast<FreadCheckedFunction>(resolve("__fread_chk"));
@@ -160,13 +187,19 @@ void writeText(int fd, const char *text)
 }
 
 // Opens the report while the tool has every descriptor but three free, and
-// says at once that the library is loaded.
+// says at once that the library is loaded. The report never takes the
+// number of a standard stream that was closed: the tool must find it closed.
 __attribute__((constructor)) void startUp()
 {
     resolveAll();
     const char *path = std::getenv("MAP_DATA_TOOL_FAULT_REPORT");
     if (path != nullptr) {
-        reportFile = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        reportFile = realOpen(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    }
+    if (reportFile >= 0 && reportFile <= STDERR_FILENO) {
+        const int moved = fcntl(reportFile, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+        realClose(reportFile);
+        reportFile = moved;
     }
     if (reportFile >= 0) {
         writeText(reportFile, "fault library loaded\n");
@@ -214,11 +247,11 @@ void writeLine(const char *label, const char *text)
     writeText(reportFile, line);
 }
 
-// "game.exe (fopen 3)": the file, and which opening of a file it was.
-void writeFileLine(const char *label, const OpenFile &file)
+// "game.exe (open 3)": the file, and which opening of a file it was.
+void writeFileLine(const char *label, const char *name, unsigned opening)
 {
     char line[128];
-    std::snprintf(line, sizeof line, "%s%s (fopen %u)\n", label, file.name, file.opening);
+    std::snprintf(line, sizeof line, "%s%s (open %u)\n", label, name, opening);
     writeText(reportFile, line);
 }
 
@@ -229,11 +262,16 @@ __attribute__((destructor)) void writeReport()
     }
     for (const OpenFile &file : openFiles) {
         if (file.stream != nullptr) {
-            writeFileLine("file left open: ", file);
+            writeFileLine("file left open: ", file.name, file.opening);
+        }
+    }
+    for (const OpenDescriptor &descriptor : openDescriptors) {
+        if (descriptor.held) {
+            writeFileLine("file left open: ", descriptor.name, descriptor.opening);
         }
     }
     for (std::size_t i = 0; i < closedTwiceCount && i < MAX_FILES; ++i) {
-        writeFileLine("file closed twice: ", closedTwice[i]);
+        writeFileLine("file closed twice: ", closedTwice[i].name, closedTwice[i].opening);
     }
     std::size_t areasHeld = lostAreas;
     for (const void *area : liveAreas) {
@@ -252,7 +290,7 @@ __attribute__((destructor)) void writeReport()
         writeText(reportFile, line);
     }
     writeText(reportFile, "report complete\n");
-    close(reportFile);
+    realClose(reportFile);
 }
 
 // The stream the tool closed before at this address, or null.
@@ -277,36 +315,122 @@ std::FILE *opened(std::FILE *stream)
     return stream;
 }
 
+// The tool's file behind descriptor `fd`, until a stream holds it.
+OpenDescriptor *trackedDescriptor(int fd)
+{
+    for (OpenDescriptor &descriptor : openDescriptors) {
+        if (descriptor.held && descriptor.fd == fd) {
+            return &descriptor;
+        }
+    }
+    return nullptr;
+}
+
+// The tool creates no file: an open that may create one is another's (the
+// coverage counters', say), neither counted nor failed.
+int openCounted(const char *name, int flags, mode_t mode, bool checked)
+{
+    resolveAll();
+    if ((flags & O_CREAT) != 0) {
+        return realOpen(name, flags, mode);
+    }
+    if (countCall("open", name)) {
+        errno = EACCES;
+        return -1;
+    }
+    const int fd = checked ? realOpenChecked(name, flags) : realOpen(name, flags);
+    for (OpenDescriptor &descriptor : openDescriptors) {
+        if (fd >= 0 && !descriptor.held) {
+            descriptor.held = true;
+            descriptor.fd = fd;
+            std::snprintf(descriptor.name, NAME_BYTES, "%s", name);
+            descriptor.opening = callCounts[0];  // open is counted first
+            break;
+        }
+    }
+    return fd;
+}
+
 }  // namespace
 
 extern "C" {
 
-std::FILE *fopen(const char *name, const char *mode)
+int open(const char *name, int flags, ...)
+{
+    mode_t mode = 0;
+    if ((flags & O_CREAT) != 0) {
+        va_list arguments;
+        va_start(arguments, flags);
+        mode = static_cast<mode_t>(va_arg(arguments, unsigned));
+        va_end(arguments);
+    }
+    return openCounted(name, flags, mode, false);
+}
+
+int __open_2(const char *name, int flags)
+{
+    return openCounted(name, flags, 0, true);
+}
+
+int fstat(int fd, struct stat *status)
 {
     resolveAll();
-    if (countCall("fopen", name)) {
-        errno = EACCES;
+    const OpenDescriptor *descriptor = trackedDescriptor(fd);
+    if (descriptor != nullptr && countCall("fstat", descriptor->name)) {
+        errno = EIO;
+        return -1;
+    }
+    return realFstat(fd, status);
+}
+
+// A descriptor of the tool's given up without a stream: the file it
+// refused, not being a regular one.
+int close(int fd)
+{
+    resolveAll();
+    OpenDescriptor *descriptor = trackedDescriptor(fd);
+    if (descriptor != nullptr) {
+        descriptor->held = false;
+    }
+    return realClose(fd);
+}
+
+// A stream made of one of the tool's descriptors is its file from then on;
+// streams made by other means (the coverage counters' files, for one) are
+// watched only for taking the address of a file closed before.
+std::FILE *fdopen(int fd, const char *mode)
+{
+    resolveAll();
+    OpenDescriptor *descriptor = trackedDescriptor(fd);
+    if (descriptor == nullptr) {
+        return opened(realFdopen(fd, mode));
+    }
+    if (countCall("fdopen", descriptor->name)) {
+        errno = ENOMEM;
         return nullptr;
     }
-    std::FILE *stream = opened(realFopen(name, mode));
+    std::FILE *stream = opened(realFdopen(fd, mode));
     for (OpenFile &file : openFiles) {
         if (stream != nullptr && file.stream == nullptr) {
             file.stream = stream;
-            std::snprintf(file.name, NAME_BYTES, "%s", name);
-            file.opening = callCounts[0];  // fopen is counted first
+            std::snprintf(file.name, NAME_BYTES, "%s", descriptor->name);
+            file.opening = descriptor->opening;
+            descriptor->held = false;
             break;
         }
     }
     return stream;
 }
 
-// Streams that are not the tool's files, made by other means (the
-// coverage counters' files, for one), watched only for taking the address
-// of a file closed before.
-std::FILE *fdopen(int fd, const char *mode)
+// A standard stream put on the null device.
+std::FILE *freopen(const char *name, const char *mode, std::FILE *stream)
 {
     resolveAll();
-    return opened(realFdopen(fd, mode));
+    if (countCall("freopen", name)) {
+        errno = EACCES;
+        return nullptr;
+    }
+    return realFreopen(name, mode, stream);
 }
 
 std::FILE *popen(const char *command, const char *mode)

@@ -56,8 +56,12 @@ struct FaultCase {
 
 const FaultCase FAULTS[] = {
     {"AllocationFails", "calloc", NO_FILE, FIRST, MEMORY, UNCHANGED},
-    {"PcFileDoesNotOpen", "fopen", THE_PC_FILE, FIRST, PC_OPEN, UNCHANGED},
-    {"MacFileDoesNotOpen", "fopen", THE_MAC_FILE, FIRST, MAC_OPEN, UNCHANGED},
+    {"PcFileDoesNotOpen", "open", THE_PC_FILE, FIRST, PC_OPEN, UNCHANGED},
+    {"MacFileDoesNotOpen", "open", THE_MAC_FILE, FIRST, MAC_OPEN, UNCHANGED},
+    {"PcFileCannotBeLookedAt", "fstat", THE_PC_FILE, FIRST, PC_OPEN, UNCHANGED},
+    {"MacFileCannotBeLookedAt", "fstat", THE_MAC_FILE, FIRST, MAC_OPEN, UNCHANGED},
+    {"PcFileGetsNoStream", "fdopen", THE_PC_FILE, FIRST, PC_OPEN, UNCHANGED},
+    {"MacFileGetsNoStream", "fdopen", THE_MAC_FILE, FIRST, MAC_OPEN, UNCHANGED},
     {"FirstSourcePositioningFails", "fseek", SOURCE, FIRST, READ, UNCHANGED},
     {"LastSourcePositioningFails", "fseek", SOURCE, LAST, READ, UNCHANGED},
     {"FirstSourceReadFails", "fread", SOURCE, FIRST, READ, UNCHANGED},
@@ -78,6 +82,9 @@ const struct {
                "gives"},
     {"fflush", "the page's tool writes its table through in one write, leaving a flush nothing "
                "to write: WriteIsTorn fails that write"},
+    {"fstat", "the page's tool asks its host what it opened through the call that also tells "
+              "its C library whether a stream is a terminal, which no file's fault touches"},
+    {"fdopen", "the page's tool makes its streams in its own memory, with no call of the host's"},
 };
 
 // Empty if `function` fails where the tool under test runs, else why not.
@@ -360,14 +367,14 @@ TEST(FilesReleased, ManyFailedTransfersLeaveRoomForAGoodOne)
         {"1 nothing.exe data.bin", THANKS + NAMES + PC_OPEN_FAILED},
         {"2 game.exe nothing.bin", THANKS + NAMES + MAC_OPEN_FAILED},
         {"1 game.exe folder", THANKS + NAMES + MAC_OPEN_FAILED},
+        {"1 folder data.bin", THANKS + NAMES + PC_OPEN_FAILED},
+        {"2 game.exe folder", THANKS + NAMES + MAC_OPEN_FAILED},
+        {"1 game.exe /dev/full", THANKS + NAMES + MAC_OPEN_FAILED},
+        {"2 /dev/full data.bin", THANKS + NAMES + PC_OPEN_FAILED},
         {"2 " + NAME_31 + "y data.bin", THANKS + NAMES + PC_NAME_TOO_LONG},
         {"1 game.exe " + NAME_31 + "y", THANKS + NAMES + MAC_NAME_TOO_LONG},
         {"1 short.exe data.bin 1", COPIED + PC_READ_FAILED},
         {"2 game.exe inside.bin 2", COPIED + MAC_READ_FAILED},
-        {"1 folder data.bin 2", COPIED + PC_READ_FAILED},
-        {"2 game.exe folder 1", COPIED + MAC_READ_FAILED},
-        {"1 game.exe /dev/full 1", COPIED + MAC_WRITE_FAILED},
-        {"2 /dev/full data.bin 2", COPIED + PC_WRITE_FAILED},
     };
     std::string input;
     std::string output = BANNER;

@@ -181,13 +181,12 @@ TEST_P(RandomDialogues, MatchTheModelOfTheWholeDialogue)
         }
     }
     const FolderImage before = standardFolder();
-    const bool windows = toolSetting().windowsConsole;
     std::string failing;
     unsigned failed = 0;
     for (const unsigned seed : seeds) {
         Generator generator{std::mt19937(seed)};
         const std::string input = generator.dialogue();
-        const DialogueModel model = modelDialogue(before, input, windows);
+        const DialogueModel model = modelDialogue(before, input);
         FolderImage after;
         const ToolRun run = runTool(before, input, &after);
 
@@ -205,17 +204,11 @@ TEST_P(RandomDialogues, MatchTheModelOfTheWholeDialogue)
         }
         failing += " " + std::to_string(seed);
         if (++failed <= SEEDS_TOLD_WHOLE) {
-            // A row for this platform only where the other one differs.
-            const DialogueModel elsewhere = modelDialogue(before, input, !windows);
-            const bool same = elsewhere.output == model.output && elsewhere.files == model.files;
             ADD_FAILURE()
                 << "seed " << seed << ", input \"" << printable(input, 300) << "\":" << problems
                 << "\nReplay this seed alone:\n  " << replayCommand(seed)
                 << "\nOr make it a case: add this row to CASES in tests/dialogue_test.cpp:\n  "
-                << caseRow("Seed" + std::to_string(seed), input, model,
-                           same      ? nullptr
-                           : windows ? "WINDOWS_ONLY"
-                                     : "POSIX_ONLY");
+                << caseRow("Seed" + std::to_string(seed), input, model);
         }
     }
     if (failed > 0) {

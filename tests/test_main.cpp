@@ -24,6 +24,7 @@ int main(int argc, char **argv)
                         (wasiHost == nullptr || std::string(wasiHost) != "node-wasi");
     setting.faultLibrary = MAP_DATA_TOOL_FAULT_LIBRARY == 1 || setting.faultHost;
     setting.underNode = MAP_DATA_TOOL_UNDER_NODE == 1;
+    setting.plantedShell = TOOL_UNDER_TEST_PLANTED_SHELL;
     setting.testProgram = std::filesystem::absolute(argv[0]).string();
     for (const char *nameAndValue : std::vector<const char *>(TOOL_UNDER_TEST_ENVIRONMENT)) {
         const std::string text = nameAndValue;

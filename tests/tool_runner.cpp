@@ -75,6 +75,14 @@ static void prepareRun(const RunOptions &options, const std::string &report)
     if (!options.fault.empty()) {
         setenv("MAP_DATA_TOOL_FAULT", options.fault.c_str(), 1);
     }
+    for (const std::string &setting : options.environment) {
+        const std::size_t equals = setting.find('=');
+        if (equals == std::string::npos) {
+            unsetenv(setting.c_str());
+        } else {
+            setenv(setting.substr(0, equals).c_str(), setting.substr(equals + 1).c_str(), 1);
+        }
+    }
     if (options.openFileLimit != 0) {
         const rlimit limit = {options.openFileLimit, options.openFileLimit};
         if (setrlimit(RLIMIT_NOFILE, &limit) != 0) {
@@ -103,6 +111,9 @@ LiveTool startTool(const std::string &folder, const RunOptions &options)
             _exit(126);
         }
         closeOtherFiles();
+        if (options.closedStream >= 0) {
+            close(options.closedStream);
+        }
         prepareRun(options, report);
         execvp(argv[0], argv.data());
         _exit(127);

@@ -22,6 +22,7 @@ struct ToolSetting {
     bool faultHost = false;            ///< that is the page's host, failing its WASI calls
     bool underNode = false;            ///< the tool is the page's WebAssembly, run by Node.js
     std::string testProgram;           ///< this test program, for the commands a failure gives
+    std::string plantedShell;          ///< a Windows program that only says it ran, or empty
 };
 
 /// The setting of the tool under test: the build's settings, which it puts
@@ -32,6 +33,9 @@ ToolSetting &toolSetting();
 struct RunOptions {
     std::string fault;           ///< the call the fault library makes fail: "fread 3"
     unsigned openFileLimit = 0;  ///< if not 0, file descriptors the tool may number
+    int closedStream = -1;       ///< 0, 1 or 2: that standard stream starts closed
+    /// NAME=VALUE settings to add (or, as NAME alone, to remove) for this run
+    std::vector<std::string> environment;
 };
 
 /// A tool that prints more than this is stuck in a loop, and is killed.

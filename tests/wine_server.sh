@@ -20,6 +20,13 @@ start)
     "$server" -p </dev/null >/dev/null 2>&1
     [ $? -le 2 ] || exit 1
     setarch -R "$loader" wineboot --init </dev/null >/dev/null 2>&1
+    # The cases run where COMSPEC is not set, as some Windows systems and
+    # launchers leave it, and where a pause that searched for cmd.exe would
+    # find the one a case plants in the tool's folder.
+    key='HKLM\System\CurrentControlSet\Control\Session Manager\Environment'
+    if setarch -R "$loader" reg query "$key" /v ComSpec </dev/null >/dev/null 2>&1; then
+        setarch -R "$loader" reg delete "$key" /v ComSpec /f </dev/null >/dev/null 2>&1 || exit 1
+    fi
     exit 0
     ;;
 stop)

@@ -85,6 +85,12 @@ bool runMenuCycle(bool *copyFailed)
 
 int main()
 {
+    // Started with a standard stream closed (by a service manager, or
+    // `>&-`), the tool's first file would take its place and receive the
+    // dialogue's text. With nowhere to say so, it stops with the status.
+    if (!openStandardStreams()) {
+        return EXIT_FAILURE;
+    }
     printBanner();
     bool copyFailed = false;
     while (runMenuCycle(&copyFailed)) {

@@ -11,7 +11,7 @@
 // MAP_DATA_TOOL_FAULT="fread 3" makes a call fail and MAP_DATA_TOOL_FAULT_REPORT
 // names where to report, as the fault library does for the Linux tool (see
 // tests/fault_library.cpp): the host's calls on the tool's files count as
-// the C library's calls they serve (path_open as fopen, fd_read as fread,
+// the C library's calls they serve (path_open as open, fd_read as fread,
 // fd_write as fwrite, fd_seek from the file's start as fseek, fd_close as
 // fclose).
 //
@@ -96,7 +96,7 @@ function faultHost(setting, report) {
     wrapped.path_open = (...args) => {
       const [, , pathAt, pathLength, , , , , fdAt] = args;
       const name = Buffer.from(memory().buffer, pathAt, pathLength).toString();
-      if (failsNow('fopen', name)) return EACCES;
+      if (failsNow('open', name)) return EACCES;
       const result = calls.path_open(...args);
       if (result === 0) names.set(view().getUint32(fdAt, true), name);
       return result;
