@@ -37,20 +37,20 @@ XP_IMPORTS = {
     # The stack protector's random guard value.
     "advapi32.dll": {"CryptAcquireContextA", "CryptGenRandom", "CryptReleaseContext"},
     "kernel32.dll": {
-        "DeleteCriticalSection", "EnterCriticalSection", "FreeLibrary", "GetConsoleCP",
-        "GetConsoleMode", "GetLastError", "GetModuleHandleA", "GetProcAddress",
-        "GetStartupInfoA", "GetStdHandle", "InitializeCriticalSection",
-        "LeaveCriticalSection", "LoadLibraryA", "MultiByteToWideChar",
-        "SetUnhandledExceptionFilter", "Sleep", "TlsGetValue", "VirtualProtect",
-        "VirtualQuery",
+        "CloseHandle", "CreateProcessW", "DeleteCriticalSection", "EnterCriticalSection",
+        "FreeLibrary", "GetConsoleCP", "GetConsoleMode", "GetFileType", "GetLastError",
+        "GetModuleHandleA", "GetProcAddress", "GetStartupInfoA", "GetStdHandle",
+        "GetSystemDirectoryW", "InitializeCriticalSection", "LeaveCriticalSection",
+        "LoadLibraryA", "MultiByteToWideChar", "SetUnhandledExceptionFilter", "Sleep",
+        "TlsGetValue", "VirtualProtect", "VirtualQuery", "WaitForSingleObject",
     },
     "msvcrt.dll": {
         "__getmainargs", "__initenv", "__p__acmdln", "__p__commode", "__p__fmode",
         "__set_app_type", "__setusermatherr", "_acmdln", "_amsg_exit", "_cexit", "_close",
-        "_commode", "_exit", "_fmode", "_initterm", "_iob", "_onexit", "_open", "_wfopen",
-        "_write", "abort", "calloc", "exit", "fclose", "fflush", "fprintf", "fputs", "fread",
-        "free", "fseek", "fwrite", "getchar", "malloc", "memcpy", "putchar", "signal",
-        "strlen", "strncmp", "system", "ungetc", "vfprintf",
+        "_commode", "_exit", "_fileno", "_fmode", "_get_osfhandle", "_initterm", "_iob",
+        "_onexit", "_open", "_wfopen", "_write", "abort", "calloc", "exit", "fclose", "fflush",
+        "fprintf", "fputs", "fread", "free", "freopen", "fseek", "fwrite", "getchar", "malloc",
+        "memcpy", "putchar", "signal", "strlen", "strncmp", "ungetc", "vfprintf",
     },
 }
 # The 64-bit start-up code's own: exception dispatch as x64 does it, and the
