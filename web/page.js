@@ -78,7 +78,16 @@
     toolConsole.focusAnswer(true);
     toolRun
       .start(mapDataToolWasm, { ...toolConsole.streams, files: folder })
-      .then(() => toolConsole.end());
+      .then(() => toolConsole.end(), runFailed);
+  }
+
+  // A run that fails (a trap in the WebAssembly, or a fault of the host's
+  // own) ends the session as the tool's end does, saying so in the console.
+  function runFailed(error) {
+    console.error(error);
+    const text = `\nThe tool stopped unexpectedly (${error}).\n`;
+    toolConsole.streams.output(new TextEncoder().encode(text));
+    toolConsole.end();
   }
 
   byId("start-again").addEventListener("click", startSession);

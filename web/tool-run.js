@@ -10,12 +10,18 @@
 // A read of standard input waits for the person's line: the tool is
 // unwound out of the read and wound back into it once the line is there
 // (binaryen's asyncify, built into the WebAssembly).
+//
+// The host trusts nothing the module passes: every place and length in its
+// memory is checked against that memory before the host reads or writes
+// there, and a call that fails changes nothing.
 
 /* exported toolRun */
 const toolRun = (() => {
   // WASI's error numbers.
   const ESUCCESS = 0;
   const EBADF = 8;
+  const EFAULT = 21;
+  const EFBIG = 22;
   const EINVAL = 28;
   const EISDIR = 31;
   const ENOENT = 44;
@@ -47,6 +53,10 @@ const toolRun = (() => {
   const ASYNCIFY_UNWINDING = 1;
   // Room for the tool's call stack while it waits for a line.
   const WAIT_ROOM = 16 * 1024;
+  // The largest a file may grow, and the furthest a descriptor may seek:
+  // the largest file the page takes in (folder.js), which every engine
+  // saves whole, well inside the 2^53 bytes a position counts exactly.
+  const FILE_SIZE_LIMIT = 256 * 1024 * 1024;
   // A file that grows takes room for more; a big one a little more only.
   const growth = (length) => (length < 1024 * 1024 ? 2 : 1.125);
   const exited = {}; // thrown by proc_exit out of the WebAssembly
@@ -108,11 +118,21 @@ const toolRun = (() => {
 
       const bytes = () => new Uint8Array(exports.memory.buffer);
       const view = () => new DataView(exports.memory.buffer);
-      const buffers = (iov, count) =>
-        Array.from({ length: count }, (_, i) => ({
+      // Whether `length` bytes from `at` lie in the module's memory (both
+      // below 2^32, so their sum is exact).
+      const inMemory = (at, length) => at + length <= exports.memory.buffer.byteLength;
+      // The buffers of an iovec array, or null where the array or a buffer
+      // does not lie in memory.
+      function buffers(iov, count) {
+        if (!inMemory(iov, count * 8)) {
+          return null;
+        }
+        const parts = Array.from({ length: count }, (_, i) => ({
           at: view().getUint32(iov + i * 8, true),
           length: view().getUint32(iov + i * 8 + 4, true),
         }));
+        return parts.every((part) => inMemory(part.at, part.length)) ? parts : null;
+      }
       const isFolder = (fd) => fd === FOLDER_FD || (open.has(fd) && open.get(fd).entry.folder);
       const decoder = new TextDecoder("utf-8", { fatal: true });
 
@@ -129,6 +149,9 @@ const toolRun = (() => {
       ) {
         if (fd !== FOLDER_FD) {
           return fd <= 2 || open.has(fd) ? ENOTDIR : EBADF;
+        }
+        if (!inMemory(pathAt, pathLength) || !inMemory(fdAt, 4)) {
+          return EFAULT;
         }
         if (oflags & (O_CREAT | O_TRUNC)) {
           return ENOTCAPABLE;
@@ -173,11 +196,26 @@ const toolRun = (() => {
       }
 
       function fdWrite(fd, iov, count, writtenAt) {
+        const entry = open.get(fd);
+        const isStream = fd === 1 || fd === 2;
+        if (!isStream && (!entry || !(entry.rights & FD_WRITE))) {
+          return EBADF;
+        }
         const parts = buffers(iov, count);
+        if (parts === null || !inMemory(writtenAt, 4)) {
+          return EFAULT;
+        }
+        const length = parts.reduce((sum, part) => sum + part.length, 0);
+        if (
+          !isStream &&
+          (entry.append ? entry.entry.size : entry.position) + length > FILE_SIZE_LIMIT
+        ) {
+          return EFBIG;
+        }
         let total = 0;
-        if (fd === 1 || fd === 2) {
+        if (isStream) {
           // One piece of text however many buffers the C library wrote from.
-          const text = new Uint8Array(parts.reduce((sum, part) => sum + part.length, 0));
+          const text = new Uint8Array(length);
           for (const part of parts) {
             text.set(bytes().subarray(part.at, part.at + part.length), total);
             total += part.length;
@@ -188,11 +226,8 @@ const toolRun = (() => {
             console.warn(new TextDecoder().decode(text));
           }
         } else {
-          const entry = open.get(fd);
-          if (!entry || !(entry.rights & FD_WRITE)) {
-            return EBADF;
-          }
-          // Told first, so that a write that fails half way is looked at too.
+          // Told before the bytes change, as a write that fails half way
+          // (a test's host makes some) is looked at too.
           files.written(entry.name);
           for (const part of parts) {
             if (entry.append) {
@@ -233,7 +268,7 @@ const toolRun = (() => {
         let waiting = false;
         let given = false;
         const room = parts.reduce((sum, part) => sum + part.length, 0);
-        input(room, (line) => {
+        function fill(line) {
           let total = 0;
           for (const part of parts) {
             const length = Math.min(part.length, line.length - total);
@@ -241,12 +276,23 @@ const toolRun = (() => {
             total += length;
           }
           view().setUint32(readAt, total, true);
-          given = true;
-          if (waiting) {
+        }
+        input(room, (line) => {
+          if (!waiting) {
+            fill(line); // what it throws ends the run from inside the read
+            given = true;
+            return;
+          }
+          // Given later, outside the run: what it throws ends the run here.
+          try {
+            fill(line);
             windingBack = true;
             exports.asyncify_start_rewind(waitData);
-            run();
+          } catch (error) {
+            failed(error);
+            return;
           }
+          run();
         });
         if (!given) {
           waiting = true;
@@ -258,15 +304,18 @@ const toolRun = (() => {
       }
 
       function fdRead(fd, iov, count, readAt) {
-        const parts = buffers(iov, count);
-        if (fd === 0) {
-          return readInput(parts, readAt);
-        }
-        if (isFolder(fd)) {
+        const entry = open.get(fd);
+        if (fd !== 0 && isFolder(fd)) {
           return EISDIR;
         }
-        const entry = open.get(fd);
-        return entry && entry.rights & FD_READ ? readFile(entry, parts, readAt) : EBADF;
+        if (fd !== 0 && !(entry && entry.rights & FD_READ)) {
+          return EBADF;
+        }
+        const parts = buffers(iov, count);
+        if (parts === null || !inMemory(readAt, 4)) {
+          return EFAULT;
+        }
+        return fd === 0 ? readInput(parts, readAt) : readFile(entry, parts, readAt);
       }
 
       function fdSeek(fd, offset, whence, positionAt) {
@@ -274,13 +323,17 @@ const toolRun = (() => {
         if (!entry) {
           return fd <= FOLDER_FD ? ESPIPE : EBADF;
         }
+        if (!inMemory(positionAt, 8)) {
+          return EFAULT;
+        }
         const from = [0, entry.position, entry.entry.folder ? 0 : entry.entry.size][whence];
-        const position = from === undefined ? -1 : from + Number(offset);
-        if (!(position >= 0)) {
+        // Counted as the module's 64 bits, so that no offset rounds.
+        const position = from === undefined ? -1n : BigInt(from) + offset;
+        if (position < 0n || position > BigInt(FILE_SIZE_LIMIT)) {
           return EINVAL;
         }
-        entry.position = position;
-        view().setBigUint64(positionAt, BigInt(position), true);
+        entry.position = Number(position);
+        view().setBigUint64(positionAt, position, true);
         return ESUCCESS;
       }
 
@@ -304,6 +357,9 @@ const toolRun = (() => {
         if (kind === null) {
           return EBADF;
         }
+        if (!inMemory(statAt, 24)) {
+          return EFAULT;
+        }
         const flags = open.has(fd) && open.get(fd).append ? FDFLAG_APPEND : 0;
         view().setUint8(statAt, kind[0]);
         view().setUint16(statAt + 2, flags, true);
@@ -325,6 +381,9 @@ const toolRun = (() => {
         if (fd !== FOLDER_FD) {
           return EBADF;
         }
+        if (!inMemory(prestatAt, 8)) {
+          return EFAULT;
+        }
         view().setUint8(prestatAt, PREOPENED_DIRECTORY);
         view().setUint32(prestatAt + 4, FOLDER_NAME.length, true);
         return ESUCCESS;
@@ -334,6 +393,9 @@ const toolRun = (() => {
         if (fd !== FOLDER_FD) {
           return EBADF;
         }
+        if (!inMemory(nameAt, length)) {
+          return EFAULT;
+        }
         if (length < FOLDER_NAME.length) {
           return EINVAL;
         }
@@ -341,25 +403,31 @@ const toolRun = (() => {
         return ESUCCESS;
       }
 
-      // Runs the tool until it waits for a line or ends.
+      // Runs the tool until it waits for a line or ends. Anything else thrown
+      // (a trap, or a fault of the host's own) ends the run with it.
       function run() {
         try {
           exports._start();
+          if (exports.asyncify_get_state() === ASYNCIFY_UNWINDING) {
+            exports.asyncify_stop_unwind();
+          } else {
+            finished(0);
+          }
         } catch (error) {
           if (error === exited) {
             finished(status);
           } else {
             failed(error);
           }
-          return;
-        }
-        if (exports.asyncify_get_state() === ASYNCIFY_UNWINDING) {
-          exports.asyncify_stop_unwind();
-        } else {
-          finished(0);
         }
       }
 
+      // WASI's numbers of 32 bits are all unsigned (descriptors, places,
+      // lengths, counts, flags), which JavaScript is given signed.
+      const unsigned =
+        (call) =>
+        (...args) =>
+          call(...args.map((arg) => (typeof arg === "number" ? arg >>> 0 : arg)));
       const calls = {
         path_open: pathOpen,
         fd_read: fdRead,
@@ -375,12 +443,18 @@ const toolRun = (() => {
           throw exited;
         },
       };
+      for (const name of Object.keys(calls)) {
+        calls[name] = unsigned(calls[name]);
+      }
       const memory = () => exports.memory;
       const instance = new WebAssembly.Instance(wasm, {
         wasi_snapshot_preview1: wrap ? wrap(calls, memory) : calls,
       });
       exports = instance.exports;
-      waitData = exports.malloc(8 + WAIT_ROOM);
+      waitData = exports.malloc(8 + WAIT_ROOM) >>> 0;
+      if (waitData === 0 || !inMemory(waitData, 8 + WAIT_ROOM)) {
+        throw new RangeError("the tool's WebAssembly gave no room to wait for a line");
+      }
       run();
     });
   }
