@@ -87,8 +87,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, ClosedStream, testing::ValuesIn(CLOSED_STREAMS),
 // can tell nobody, so it opens nothing and says so by its status.
 TEST(ClosedStream, WithNoNullDeviceOpensNothingAndFails)
 {
-    if (!toolSetting().faultLibrary) {
-        GTEST_SKIP() << "the fault library makes the null device fail to open";
+    if (!toolSetting().faultLibrary || toolSetting().underNode) {
+        GTEST_SKIP() << "the fault library makes the null device fail to open; the page's tool "
+                        "is always given its three streams";
     }
     RunOptions options;
     options.closedStream = 1;
