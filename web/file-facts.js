@@ -1,17 +1,27 @@
 "use strict";
 // What the page works out about a file from its name or its bytes alone:
-// the names the tool can take, a size as the page writes it, and the hash
-// that tells whether the tool changed a file. Nothing here touches the page,
-// so Node.js runs these as they are (tests/web/file-facts.test.mjs).
+// the names the tool can take, a size as the page writes it, whether two
+// files hold the same bytes, and the names browsers save a file under.
+// Nothing here touches the page, so Node.js runs these as they are
+// (tests/web/file-facts.test.mjs).
 
 /* exported fileFacts */
 const fileFacts = (() => {
   // The tool takes a name of one word of at most this many bytes; its name
   // field holds them and a terminating zero.
   const NAME_BYTES = 31;
+  // The marks that turn the direction of the text after them (embeddings,
+  // overrides, isolates and the three marks): a name holding one reads as
+  // another, so the tool's folder has it under a name made without them.
+  const BIDI_CONTROLS = "\u200e\u200f\u061c\u202a-\u202e\u2066-\u2069";
   // What ends a word at the tool's prompts, and what no file name may hold.
-  const UNTYPEABLE = /[ \t\n\v\f\r/\0]/;
-  const UNTYPEABLE_RUNS = /[ \t\n\v\f\r/\0]+/g;
+  const UNTYPEABLE = new RegExp(`[ \\t\\n\\v\\f\\r/\\0${BIDI_CONTROLS}]`);
+  const UNTYPEABLE_RUNS = new RegExp(`[ \\t\\n\\v\\f\\r/\\0${BIDI_CONTROLS}]+`, "g");
+
+  const TURNING = new RegExp(`[${BIDI_CONTROLS}]`);
+
+  // Whether a name holds a mark that turns the text after it.
+  const turns = (name) => TURNING.test(name);
 
   function utf8Length(text) {
     return new TextEncoder().encode(text).length;
@@ -57,31 +67,63 @@ const fileFacts = (() => {
     return bytes.toLocaleString("en-US");
   }
 
-  // Two 32-bit hashes of the bytes (FNV-1a and MurmurHash3 over 4-byte
-  // words) and the length: a change within one word always alters it, and
-  // two files of the same length that differ share it by a chance of about
-  // one in 2^64. Keeping it in place of a copy keeps one copy of each file.
-  function hashOf(bytes) {
-    let a = 0x811c9dc5;
-    let b = bytes.length;
-    const words = bytes.length >>> 2;
-    const view =
-      bytes.byteOffset % 4 === 0 ? new Uint32Array(bytes.buffer, bytes.byteOffset, words) : null;
-    const data = view ? null : new DataView(bytes.buffer, bytes.byteOffset, bytes.length);
-    for (let i = 0; i < words; i++) {
-      const w = view ? view[i] : data.getUint32(i * 4, true);
-      a = Math.imul(a ^ w, 0x01000193);
-      let k = Math.imul(w, 0xcc9e2d51);
-      k = Math.imul((k << 15) | (k >>> 17), 0x1b873593);
-      b ^= k;
-      b = (Math.imul((b << 13) | (b >>> 19), 5) + 0xe6546b64) | 0;
+  // Whether two files hold the same bytes: compared four at a time where
+  // both start on a word, which takes 60 ms for 256 MiB, and stopped at the
+  // first difference. A hash cannot tell: two files of the same hash are
+  // easily made.
+  function sameBytes(a, b) {
+    if (a === b) {
+      return true;
     }
-    for (let i = words * 4; i < bytes.length; i++) {
-      a = Math.imul(a ^ bytes[i], 0x01000193);
-      b = Math.imul(b ^ bytes[i], 0x5bd1e995);
+    if (a.length !== b.length) {
+      return false;
     }
-    return (a >>> 0).toString(16) + "." + (b >>> 0).toString(16) + "." + bytes.length;
+    let from = 0;
+    if (a.byteOffset % 4 === 0 && b.byteOffset % 4 === 0) {
+      const words = a.length >>> 2;
+      const x = new Uint32Array(a.buffer, a.byteOffset, words);
+      const y = new Uint32Array(b.buffer, b.byteOffset, words);
+      for (let i = 0; i < words; i++) {
+        if (x[i] !== y[i]) {
+          return false;
+        }
+      }
+      from = words * 4;
+    }
+    for (let i = from; i < a.length; i++) {
+      if (a[i] !== b[i]) {
+        return false;
+      }
+    }
+    return true;
   }
 
-  return { NAME_BYTES, typeable, folderNameFor, sizeText, hashOf };
+  // The names a download of a file named `name` is saved under where that
+  // is not its own, as Chromium and Firefox save it on Linux (tried in
+  // each): the characters Windows forbids, control characters and the
+  // marks that turn the text are replaced by "_"; Chromium drops the dots
+  // at either end and makes a blank there "_", Firefox drops both. And
+  // where Windows reserves the name (CON, NUL, COM1 and the like, with any
+  // ending), the name a browser there saves it under, with Chromium's "_"
+  // before it. Gives `{ elsewhere: [names], windows: name or null }`.
+  const FORBIDDEN = `[\\\\/:*?"<>|\\u0000-\\u001f\\u007f${BIDI_CONTROLS}]`;
+  const CHROMIUM_FORBIDDEN = new RegExp(FORBIDDEN, "gu");
+  const FIREFOX_FORBIDDEN = new RegExp(FORBIDDEN.replace("]", "%]"), "gu");
+  const WINDOWS_RESERVED = /^(con|prn|aux|nul|com[1-9]|lpt[1-9])(\.|$)/i;
+  function savedNames(name) {
+    const chromium = name
+      .replace(CHROMIUM_FORBIDDEN, "_")
+      .replace(/^\.+|\.+$/g, "")
+      .replace(/^\s|\s$/g, "_");
+    const firefox = name.replace(FIREFOX_FORBIDDEN, "_").replace(/^[\s.]+|[\s.]+$/g, "");
+    const elsewhere = [];
+    for (const saved of [chromium || "download", firefox]) {
+      if (saved !== "" && saved !== name && !elsewhere.includes(saved)) {
+        elsewhere.push(saved);
+      }
+    }
+    return { elsewhere, windows: WINDOWS_RESERVED.test(name) ? "_" + name : null };
+  }
+
+  return { NAME_BYTES, typeable, folderNameFor, sizeText, turns, sameBytes, savedNames };
 })();

@@ -6,6 +6,8 @@
 // tool is only from the console, and the files only from the folder.
 
 /* global fileFacts, folder, mapDataToolWasm, saving, toolConsole */
+// Its words are messages as the folder has them (folder.textOf): the
+// page's words as text, each file name as `{ name }`, shown isolated.
 /* exported guidedCopy */
 const guidedCopy = (() => {
   // The tool's answers for the choices: the menu's for the direction, the
@@ -96,11 +98,11 @@ const guidedCopy = (() => {
   }
 
   // The copy under way, from the click until the tool waits again: its
-  // destination and how often the tool had written it.
+  // destination, how often the tool had written it, and its bytes then.
   let underWay = null;
   // The last copy made: its destination, where the tool was after it, what
-  // it said, whether it wrote the file, and which file of that name it
-  // wrote (one added later replaces it).
+  // it said, whether it wrote the file, which file of that name it wrote
+  // (one added later replaces it), and the bytes it left.
   let told = null;
   let drawn = ""; // what the result shows
 
@@ -147,11 +149,12 @@ const guidedCopy = (() => {
     }
     const tableName =
       name === "pc" ? `the PC table of the ${VARIANT_NAMES[variant]} map data` : "the Mac table";
-    return (
-      `${folder.label(own)} has ${fileFacts.sizeText(size)} bytes, and ${tableName} ends at ` +
-      `byte ${fileFacts.sizeText(end)}: the copy would extend it to ${fileFacts.sizeText(end)} ` +
-      `bytes. Is it the ${name === "pc" ? "PC" : "Mac"} file?`
-    );
+    return [
+      ...folder.labelled(own),
+      ` has ${fileFacts.sizeText(size)} bytes, and ${tableName} ends at ` +
+        `byte ${fileFacts.sizeText(end)}: the copy would extend it to ${fileFacts.sizeText(end)} ` +
+        `bytes. Is it the ${name === "pc" ? "PC" : "Mac"} file?`,
+    ];
   }
 
   // What Copy would find, told beside it while both slots hold a file of
@@ -162,11 +165,11 @@ const guidedCopy = (() => {
     const variant = chosen("variant");
     const { pc, mac } = slots;
     if (!variant || !folder.has(pc.own) || !folder.has(mac.own) || pc.own === mac.own) {
-      return "";
+      return [];
     }
     const short = direction ? shortOf(direction, variant) : null;
     if (short !== null) {
-      return short + " Copy asks before it goes on.";
+      return [...short, " Copy asks before it goes on."];
     }
     const pcTable = tableOf("pc", variant);
     const macTable = tableOf("mac", variant);
@@ -174,7 +177,7 @@ const guidedCopy = (() => {
       folder.size(pc.own) < pcTable.start + pcTable.bytes ||
       folder.size(mac.own) < macTable.start + macTable.bytes
     ) {
-      return "";
+      return [];
     }
     const differing = recordsDiffering(
       folder.bytes(pc.own),
@@ -184,55 +187,60 @@ const guidedCopy = (() => {
     );
     const count = tableLayout().count;
     const kind = `With the ${VARIANT_NAMES[variant]} map data`;
-    return differing === 0
-      ? `${kind}, the two files are in step: all ${count} map records are the same.`
-      : `${kind}, ${differing} of the ${count} map records differ between the two files.`;
+    return [
+      differing === 0
+        ? `${kind}, the two files are in step: all ${count} map records are the same.`
+        : `${kind}, ${differing} of the ${count} map records differ between the two files.`,
+    ];
   }
 
-  // Why Copy does not work now, or "" where it does.
+  // Why Copy does not work now, or nothing where it does.
   function whyNot() {
     const state = toolConsole.state();
     if (state === "ended") {
-      return "The session has ended: start again below the console.";
+      return ["The session has ended: start again below the console."];
     }
     if (underWay !== null || state === "working") {
-      return "The tool is working.";
+      return ["The tool is working."];
     }
     const read = beingRead();
     if (read !== null) {
-      return `${read} is still being read: Copy works once it is in its slot.`;
+      return [{ name: read }, " is still being read: Copy works once it is in its slot."];
     }
     if (state !== "menu") {
-      return (
+      return [
         "The tool is in the middle of a dialogue typed at the console: finish it there, " +
-        "and Copy works again once the tool is back at its menu."
-      );
+          "and Copy works again once the tool is back at its menu.",
+      ];
     }
     if (!folder.has(slots.pc.own) || !folder.has(slots.mac.own)) {
-      return "Choose the PC file and the Mac file first.";
+      return ["Choose the PC file and the Mac file first."];
     }
     if (slots.pc.own === slots.mac.own) {
-      return (
-        `The PC file and the Mac file are the same file, ${slots.pc.own}: ` +
-        "choose the other file in one of the slots."
-      );
+      return [
+        "The PC file and the Mac file are the same file, ",
+        { name: slots.pc.own },
+        ": choose the other file in one of the slots.",
+      ];
     }
     if (!chosen("direction") || !chosen("variant")) {
-      return "Choose the direction and the PC file's map data first.";
+      return ["Choose the direction and the PC file's map data first."];
     }
-    return "";
+    return [];
+  }
+
+  // Shows the message `parts` in `element`, where its words changed.
+  function show(element, parts) {
+    if (element.textContent !== folder.textOf(parts)) {
+      element.replaceChildren(...folder.shown(parts));
+    }
   }
 
   function update() {
     const why = whyNot();
-    if (copyWhy.textContent !== why) {
-      copyWhy.textContent = why;
-    }
-    const found = beingRead() === null ? facts() : "";
-    if (copyFacts.textContent !== found) {
-      copyFacts.textContent = found;
-    }
-    copyButton.setAttribute("aria-disabled", why === "" ? "false" : "true");
+    show(copyWhy, why);
+    show(copyFacts, beingRead() === null ? facts() : []);
+    copyButton.setAttribute("aria-disabled", why.length === 0 ? "false" : "true");
   }
 
   // Each slot's file and its size as the tool left it, or the file being
@@ -243,12 +251,12 @@ const guidedCopy = (() => {
       const read = readInto(slot, reading);
       let shown = [slot.empty];
       if (read !== null) {
-        shown = [`${read} is being read…`];
+        shown = folder.shown([{ name: read }, " is being read…"]);
       } else if (folder.has(slot.own)) {
         const size = document.createElement("span");
         size.className = "size";
         size.textContent = fileFacts.sizeText(folder.size(slot.own)) + " bytes";
-        shown = [folder.label(slot.own) + ", ", size];
+        shown = [...folder.shown(folder.labelled(slot.own)), ", ", size];
       }
       const key = shown.map((part) => part.textContent || part).join("");
       if (slot.shows.textContent !== key) {
@@ -260,7 +268,7 @@ const guidedCopy = (() => {
   function copy(event) {
     // The second click of a double click, or any click before the tool is
     // back at its menu, copies nothing more.
-    if (event.detail > 1 || whyNot() !== "") {
+    if (event.detail > 1 || whyNot().length > 0) {
       update();
       return;
     }
@@ -270,7 +278,7 @@ const guidedCopy = (() => {
     // A browser may go on with the page's other work while it asks.
     if (
       short !== null &&
-      (!window.confirm(`${short} Copy into it all the same?`) || whyNot() !== "")
+      (!window.confirm(`${folder.asked(short)} Copy into it all the same?`) || whyNot().length > 0)
     ) {
       update();
       return;
@@ -281,9 +289,10 @@ const guidedCopy = (() => {
       destination,
       table,
       writes: folder.writes(destination),
-      hash: folder.hash(destination),
-      // The table's bytes before the copy, to tell which records it changed.
-      before: folder.bytes(destination).slice(table.start, table.start + table.bytes),
+      version: folder.version(destination),
+      // The bytes before the copy, to tell which records it changed: the
+      // tool's writes go into a copy of them.
+      before: folder.bytes(destination),
     };
     told = null;
     drawResult();
@@ -303,10 +312,10 @@ const guidedCopy = (() => {
     if (underWay === null || state === "working") {
       return false;
     }
-    const { destination, table, writes, hash, before } = underWay;
+    const { destination, table, writes, version, before } = underWay;
     underWay = null;
     const wrote = folder.writes(destination) > writes;
-    const result = folder.hash(destination);
+    const result = folder.bytes(destination);
     told = {
       destination,
       state,
@@ -315,10 +324,10 @@ const guidedCopy = (() => {
       added: folder.additions(destination),
       // The bytes the copy left, and whether they are those it found.
       result,
-      changed: result !== hash,
-      records: wrote
-        ? recordsDiffering(before, { ...table, start: 0 }, folder.bytes(destination), table)
-        : 0,
+      version: folder.version(destination),
+      changed: folder.version(destination) !== version && !fileFacts.sameBytes(before, result),
+      records: wrote ? recordsDiffering(before, table, result, table) : 0,
+      holds: null, // whether the file holds them, as last found: its version, and that
     };
     drawResult();
     // Its words and a Save in view once the page is laid out with them,
@@ -335,31 +344,52 @@ const guidedCopy = (() => {
     return true;
   }
 
+  // Whether the destination of the last copy holds the bytes it left, as
+  // compared once for each version of it.
+  function holdsResult() {
+    const version = folder.version(told.destination);
+    if (told.holds === null || told.holds.version !== version) {
+      const value =
+        version === told.version ||
+        fileFacts.sameBytes(folder.bytes(told.destination), told.result);
+      told.holds = { version, value };
+    }
+    return told.holds.value;
+  }
+
   // What became of the last copy, from the destination as the folder holds
   // it now, with what the tool said of it in its own words.
   function drawResult() {
     const lines = [];
-    const line = (text) => {
+    const line = (...parts) => {
       const element = document.createElement("p");
-      element.textContent = text;
+      element.append(...folder.shown(parts));
       lines.push(element);
     };
     if (told !== null) {
-      const { destination, state, said, wrote, added, result, changed, records } = told;
-      const shown = folder.label(destination);
+      const { destination, state, said, wrote, added, changed, records } = told;
+      const shown = folder.labelled(destination);
       // One added since under the same name replaced the file the copy
       // wrote, unless it holds the very bytes the copy left.
-      const holdsResult = folder.hash(destination) === result;
       const replaced = folder.additions(destination) !== added;
+      const holds = !replaced || holdsResult();
       const count = tableLayout().count;
       const what =
         records > 0
-          ? `Copied: ${records} of the ${count} map records in ${shown} changed.`
+          ? [`Copied: ${records} of the ${count} map records in `, ...shown, " changed."]
           : changed
-            ? `Copied: none of the ${count} map records in ${shown} changed, the two files were ` +
-              "already in step, but the spare bytes after its records were set to zero."
-            : `Copied: the two files were already in step, so none of the ${count} map records ` +
-              `in ${shown} changed.`;
+            ? [
+                `Copied: none of the ${count} map records in `,
+                ...shown,
+                " changed, the two files were already in step, but the spare bytes after its " +
+                  "records were set to zero.",
+              ]
+            : [
+                `Copied: the two files were already in step, so none of the ${count} map ` +
+                  "records in ",
+                ...shown,
+                " changed.",
+              ];
       if (state !== "menu") {
         line(
           state === "ended"
@@ -376,28 +406,33 @@ const guidedCopy = (() => {
           quote.textContent = said;
           lines.push(quote);
         }
-      } else if (replaced && !holdsResult) {
-        line(
-          changed
-            ? `Copied into ${shown}, but ${shown} was replaced since by the file you added: ` +
-                "the copy's change went with it."
-            : `${what} ${shown} was replaced since by the file you added.`,
-        );
+      } else if (!holds) {
+        if (changed) {
+          line(
+            "Copied into ",
+            ...shown,
+            ", but ",
+            ...shown,
+            " was replaced since by the file you added: the copy's change went with it.",
+          );
+        } else {
+          line(...what, " ", ...shown, " was replaced since by the file you added.");
+        }
       } else {
-        line(what);
+        line(...what);
         if (replaced) {
-          line(`The ${shown} you added since holds what the copy left.`);
+          line("The ", ...shown, " you added since holds what the copy left.");
         }
         if (!folder.changed().includes(destination)) {
-          line(`${shown} holds the bytes it had when you added it, so there is nothing to save.`);
+          line(...shown, " holds the bytes it had when you added it, so there is nothing to save.");
         } else if (!folder.isSaved(destination)) {
-          line(`${shown} has changed. Save it to keep the change.`);
+          line(...shown, " has changed. Save it to keep the change.");
           lines.push(saving.button(destination, resultBox));
         }
       }
-      const saved = wrote && (!replaced || holdsResult) ? saving.outcome(destination) : "";
-      if (saved !== "") {
-        line(saved);
+      const saved = wrote && holds ? saving.outcome(destination) : [];
+      if (saved.length > 0) {
+        line(...saved);
       }
     }
     const key = lines.map((element) => element.tagName + element.textContent).join("\0");
@@ -433,22 +468,28 @@ const guidedCopy = (() => {
     given(name, entries, results) {
       const slot = slots[name];
       slot.reading = null;
-      const problems = results.filter((text) => text !== "" && text !== "kept");
+      const problems = results.filter((result) => result !== "" && result !== "kept");
       const added = entries.filter((entry, i) => results[i] === "");
-      let note = problems.join(" ");
+      let note = problems.flatMap((problem, i) => (i === 0 ? problem : [" ", ...problem]));
       if (entries.length > 1) {
-        note =
+        note = [
           `This slot takes one file: the ${entries.length} files given to it went into the ` +
-          "tool's folder, and the slot " +
-          (folder.has(slot.own) ? `keeps ${folder.label(slot.own)}.` : "stays empty.") +
-          (note ? " " + note : "");
+            "tool's folder, and the slot ",
+          ...(folder.has(slot.own)
+            ? ["keeps ", ...folder.labelled(slot.own), "."]
+            : ["stays empty."]),
+          ...(note.length > 0 ? [" ", ...note] : []),
+        ];
       } else if (added.length === 1) {
         slot.own = added[0].file.name;
       } else if (results[0] === "kept") {
-        note = `${entries[0].file.name} was not added: the tool's folder keeps the file it had.`;
+        note = [
+          { name: entries[0].file.name },
+          " was not added: the tool's folder keeps the file it had.",
+        ];
       }
-      slot.note.textContent = note;
-      if (note !== "") {
+      slot.note.replaceChildren(...folder.shown(note));
+      if (note.length > 0) {
         slot.note.scrollIntoView({ block: "nearest" });
       }
       draw();

@@ -6,7 +6,9 @@
 // once its download has started. Every word here is drawn anew from the
 // folder as it is whenever a file or the tool changes.
 
-/* global folder */
+/* global fileFacts, folder */
+// Its words are messages as the folder has them (folder.textOf): the
+// page's words as text, each file name as `{ name }`, shown isolated.
 /* exported saving */
 const saving = (() => {
   const byId = (id) => document.getElementById(id);
@@ -16,17 +18,44 @@ const saving = (() => {
   let shown = "";
   let told = new Set(); // the unsaved changes already told of
   let announced = []; // the changes the note tells of, where no other part did
-  const outcomes = new Map(); // each file's last save: its words, of which bytes
+  const outcomes = new Map(); // each file's last save: its message, of which bytes
   const underWay = new Set(); // the files being saved now
   const listeners = [];
+
+  // What a browser makes of the name `own` as it saves it, where it does
+  // not keep it: where to look for the saved file.
+  function renamed(own) {
+    const { elsewhere, windows } = fileFacts.savedNames(own);
+    const words = [];
+    if (elsewhere.length > 0) {
+      words.push(
+        " Browsers change a name like ",
+        { name: own },
+        ": your browser may have saved it as ",
+      );
+      elsewhere.forEach((name, i) => words.push(...(i > 0 ? [" or as "] : []), { name }));
+      words.push(".");
+    }
+    if (windows !== null) {
+      words.push(
+        " Windows keeps the name ",
+        { name: own },
+        " for a device: a browser on Windows saves it under another, such as ",
+        { name: windows },
+        ".",
+      );
+    }
+    return words;
+  }
 
   // Hands the file to the browser's downloads; gives what to tell, and
   // whether the download started. A blob the browser cannot read back would
   // start a download the browser cancels at once, so it is read first.
   async function download(own) {
     let href = null;
+    const bytes = folder.bytes(own);
     try {
-      const blob = new Blob([folder.bytes(own)], { type: "application/octet-stream" });
+      const blob = new Blob([bytes], { type: "application/octet-stream" });
       await blob.slice(Math.max(0, blob.size - 1)).arrayBuffer();
       href = URL.createObjectURL(blob);
       const link = document.createElement("a");
@@ -40,23 +69,27 @@ const saving = (() => {
       if (href !== null) {
         URL.revokeObjectURL(href);
       }
-      return (
-        `${folder.label(own)} could not be saved: the browser refused (${error.name}). ` +
-        "Nothing was lost: it is still here, try again."
-      );
+      return [
+        ...folder.labelled(own),
+        ` could not be saved: the browser refused (${error.name}). ` +
+          "Nothing was lost: it is still here, try again.",
+      ];
     }
-    folder.markSaved(own);
-    return (
-      `${folder.label(own)} was handed to your browser's downloads. Put it in place of the ` +
-      `game's own ${own}, and keep the old one until the game runs right with it.`
-    );
+    folder.markSaved(own, bytes);
+    return [
+      ...folder.labelled(own),
+      " was handed to your browser's downloads. Put it in place of the game's own ",
+      { name: own },
+      ", and keep the old one until the game runs right with it.",
+      ...renamed(own),
+    ];
   }
 
-  // The words of the last save of `own`, while the file is as it was then,
-  // or "".
+  // The message of the last save of `own`, while the file is as it was
+  // then, or none.
   function outcome(own) {
     const last = outcomes.get(own);
-    return folder.has(own) && last && last.version === folder.version(own) ? last.text : "";
+    return folder.has(own) && last && last.version === folder.version(own) ? last.text : [];
   }
 
   const unsavedNow = () => folder.changed().filter((own) => !folder.isSaved(own));
@@ -88,7 +121,7 @@ const saving = (() => {
     const element = document.createElement("button");
     element.type = "button";
     element.dataset.name = own;
-    element.textContent = "Save " + folder.label(own);
+    element.append("Save ", ...folder.shown(folder.labelled(own)));
     element.addEventListener("click", () => save(own, element, part));
     return element;
   }
@@ -106,18 +139,26 @@ const saving = (() => {
     }
     shown = key;
     const note = document.createElement("p");
-    const names = (list) => list.map(folder.label).join(", ");
+    const names = (list) =>
+      list.flatMap((own, i) => [...(i > 0 ? [", "] : []), ...folder.labelled(own)]);
     if (changed.length === 0) {
       note.textContent = "No file has changed yet.";
     } else if (unsaved.length === 0) {
-      note.textContent =
-        names(changed) +
-        (changed.length === 1 ? " has changed and was saved." : " have changed and were saved.");
+      note.append(
+        ...folder.shown([
+          ...names(changed),
+          changed.length === 1 ? " has changed and was saved." : " have changed and were saved.",
+        ]),
+      );
     } else {
-      note.textContent =
-        unsaved.length === 1
-          ? names(unsaved) + " has changed. Save it under its own name to keep the change:"
-          : names(unsaved) + " have changed. Save each under its own name to keep the changes:";
+      note.append(
+        ...folder.shown([
+          ...names(unsaved),
+          unsaved.length === 1
+            ? " has changed. Save it under its own name to keep the change:"
+            : " have changed. Save each under its own name to keep the changes:",
+        ]),
+      );
     }
     if (unsaved.length === 0) {
       changes.replaceChildren(note);
@@ -139,20 +180,20 @@ const saving = (() => {
     const fresh = announced.filter((own) => unsaved.includes(own));
     const words = [];
     if (fresh.length > 0) {
-      words.push(
-        fresh.map(folder.label).join(", ") +
-          (fresh.length === 1 ? " has changed" : " have changed") +
+      words.push([
+        ...fresh.flatMap((own, i) => [...(i > 0 ? [", "] : []), ...folder.labelled(own)]),
+        (fresh.length === 1 ? " has changed" : " have changed") +
           ": keep the change with its Save button.",
-      );
+      ]);
     }
     for (const own of outcomes.keys()) {
-      if (outcome(own) !== "") {
+      if (outcome(own).length > 0) {
         words.push(outcome(own));
       }
     }
-    const text = words.join(" ");
-    if (saveNote.textContent !== text) {
-      saveNote.textContent = text;
+    const parts = words.flatMap((message, i) => (i === 0 ? message : [" ", ...message]));
+    if (saveNote.textContent !== folder.textOf(parts)) {
+      saveNote.replaceChildren(...folder.shown(parts));
     }
   }
 
