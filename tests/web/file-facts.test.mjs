@@ -20,7 +20,7 @@ const context = vm.createContext({ TextEncoder });
 loadScript('file-facts.js', context);
 const { typeable, folderNameFor, sizeText, sameBytes, savedNames, NAME_BYTES } = vm.runInContext('fileFacts', context);
 
-const bytes = (text) => Buffer.byteLength(text);
+const byteCount = (text) => Buffer.byteLength(text);
 
 test('the names the tool takes as they are, and those it cannot', () => {
   const cases = [
@@ -53,7 +53,7 @@ test('the names the tool takes as they are, and those it cannot', () => {
     ].map((mark) => [`a${mark}b.bin`, false, `U+${mark.codePointAt(0).toString(16).toUpperCase()} turns the text`]),
   ];
   for (const [name, expected, why = ''] of cases) {
-    assert.equal(typeable(name), expected, `${JSON.stringify(name)} (${bytes(name)} bytes) ${why}`);
+    assert.equal(typeable(name), expected, `${JSON.stringify(name)} (${byteCount(name)} bytes) ${why}`);
   }
 });
 
@@ -87,7 +87,7 @@ test('a name another file has is not given twice', () => {
   assert.equal(folderNameFor('a b.exe', isTaken), 'a-b-3.exe');
   const long = folderNameFor('x'.repeat(40) + '.bin', isTaken);
   assert.equal(long, 'x'.repeat(25) + '-2.bin', 'the mark fits within the 31 bytes');
-  assert.ok(bytes(long) <= NAME_BYTES);
+  assert.ok(byteCount(long) <= NAME_BYTES);
 });
 
 test('sizes are written with a comma every three digits', () => {
