@@ -139,7 +139,7 @@ const folder = (() => {
       return problem([
         name,
         ` is not added: it has ${fileFacts.sizeText(file.size)} bytes, and the files in the ` +
-          `tool's folder may have at most ${TOTAL_LIMIT_TEXT} together, of which those there ` +
+          `tool's folder may have at most ${TOTAL_LIMIT_TEXT} together, and those in it ` +
           `have ${fileFacts.sizeText(others)} bytes. The PC file and the Mac file have a few MB, ` +
           "and the page holds every file in memory.",
       ]);

@@ -390,7 +390,7 @@ test('the files together may hold 512 MiB: one more is refused before it is read
     page.folder.textOf(refused || ''),
     new RegExp(
       "^game\\.exe is not added: it has 700,000 bytes, and the files in the tool's folder may have " +
-        'at most 512 MiB together, of which those there have 536,870,912 bytes\\.',
+        'at most 512 MiB together, and those in it have 536,870,912 bytes\\.',
     ),
     'one more is refused, a file being read counted',
   );
