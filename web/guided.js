@@ -327,7 +327,7 @@ const guidedCopy = (() => {
       version: folder.version(destination),
       changed: folder.version(destination) !== version && !fileFacts.sameBytes(before, result),
       records: wrote ? recordsDiffering(before, table, result, table) : 0,
-      holds: null, // whether the file holds them, as last found: its version, and that
+      holds: null, // whether the file holds them, as last compared: { version, value }
     };
     drawResult();
     // Its words and a Save in view once the page is laid out with them,
