@@ -1,5 +1,6 @@
 // The console: dialogues typed key by key, ahead on one line and pasted,
-// a failing copy, an input method's Enter, and its last line kept in view.
+// a failing copy, an input method's Enter, its last line kept in view, and
+// lines longer than it takes.
 
 import path from 'node:path';
 import {
@@ -36,7 +37,36 @@ import {
   SYNTHETIC_PASTE_CARRIES_TEXT,
 } from '../in-page.mjs';
 
+/* global document */
+
 const NO_SYNTHETIC_PASTE = 'a paste made by a script carries no text in this browser';
+// What the tool prints for each wrong answer at its menu.
+const ANSWERED_WRONG = '\nSorry, Invalid entry! \nPC to Mac [1] or Mac to PC [2] or exit [3]? \n';
+
+// Run in the page: the nodes the transcript holds, and the elements of the
+// whole page.
+const NODES = () => ({
+  transcript: document.getElementById('transcript').childNodes.length,
+  page: document.getElementsByTagName('*').length,
+});
+// Run in the page: the answer field's note, its value's length and its
+// maxlength.
+const ANSWER_FIELD = () => {
+  const answer = document.getElementById('answer');
+  const note = document.getElementById('answer-note');
+  return {
+    note: note ? note.textContent.trim() : '',
+    length: answer.value.length,
+    room: answer.maxLength,
+  };
+};
+// Run in the page: pastes `piece` repeated `count` times, then `end`.
+const PASTE_REPEATED = (piece, count, end) => PASTE(piece.repeat(count) + end);
+// Run in the page: sets the answer field's value as a script may, past its
+// maxlength.
+const SET_ANSWER = (piece, count) => {
+  document.getElementById('answer').value = piece.repeat(count);
+};
 
 export const cases = [
   {
@@ -194,6 +224,91 @@ export const cases = [
         await sleep(300);
         check((await viewSoon(browser)).prompt, 'End scrolls it back to its last line');
       }
+    },
+  },
+  {
+    name: 'LongLines',
+    title:
+      'a line of a million characters is refused with a note, pasted or sent; one as long as the field takes, ' +
+      'and a paste of many lines, are answered in a few nodes each',
+    run: async (browser, urls) => {
+      const MILLION = 1 << 20;
+      const page = await openPage(browser, urls.file);
+      await browser.click('#answer');
+      const at = await browser.run(NODES);
+      const room = (await browser.run(ANSWER_FIELD)).room;
+      const fits = check(room > 0, 'the answer field has a maxlength', String(room));
+      const refused = (what, length) =>
+        `${what}: ${length.toLocaleString('en-US')} characters, and the answer field takes at most ` +
+        `${room.toLocaleString('en-US')} at a time.`;
+      const pastes = await browser.run(SYNTHETIC_PASTE_CARRIES_TEXT);
+      if (pastes) {
+        const left = await browser.run(PASTE_REPEATED, 'x', MILLION, '\n3');
+        check(left === '', 'nothing of the paste is left in the answer field', `${left.length} characters`);
+        const field = await browser.run(ANSWER_FIELD);
+        checkText(field.note, refused('Not pasted', MILLION + 2), 'the page says why the paste was refused');
+      }
+      // WebKit's field holds at most 524,288 characters, even from a script.
+      await browser.run(SET_ANSWER, 'x', MILLION);
+      const set = (await browser.run(ANSWER_FIELD)).length;
+      await browser.enter();
+      let state = await browser.run(PAGE_STATE);
+      let field = await browser.run(ANSWER_FIELD);
+      checkText(field.note, refused('Not sent', set), 'the page says why the line was not sent');
+      check(field.length === set && set > room, 'the line stays in the answer field', String(field.length));
+      checkText(state.transcript, page.transcript, 'nothing is sent to the tool');
+      await browser.screenshot(path.join(options.out, `${options.browser}-long-line-refused.png`), true);
+      check(
+        JSON.stringify(await browser.run(NODES)) === JSON.stringify(at),
+        'the page holds the nodes it held',
+        JSON.stringify([at, await browser.run(NODES)]),
+      );
+      if (!fits) {
+        return;
+      }
+      // Typed up to as long a line as the field takes, and on past it: the
+      // browser stops the typing at the maxlength.
+      await browser.run(SET_ANSWER, 'x', room - 1);
+      await browser.type('x');
+      field = await browser.run(ANSWER_FIELD);
+      check(field.note === '', 'the note goes once the person types on', field.note);
+      await browser.type('x');
+      field = await browser.run(ANSWER_FIELD);
+      check(field.length === room, 'typing stops at the maxlength', String(field.length));
+      await browser.enter();
+      let input = 'x'.repeat(room) + '\n';
+      state = await waitFor(
+        browser,
+        (s) => s.output.length >= page.output.length + room * ANSWERED_WRONG.length,
+        'the answers to the long line',
+      );
+      const afterLine = await browser.run(NODES);
+      check(
+        afterLine.transcript === at.transcript + 2 && afterLine.page === at.page + 1,
+        'the line adds its echo and one text of the tool’s answers',
+        JSON.stringify([at, afterLine]),
+      );
+      if (pastes) {
+        // Lines of one wrong answer each, as many as the field takes.
+        const count = room >> 1;
+        await browser.run(PASTE_REPEATED, 'x\n', count, '');
+        input += 'x\n'.repeat(count);
+        const printed = state.output.length;
+        state = await waitFor(
+          browser,
+          (s) => s.output.length >= printed + count * ANSWERED_WRONG.length,
+          'the answers to the pasted lines',
+        );
+        const afterPaste = await browser.run(NODES);
+        check(
+          afterPaste.transcript === afterLine.transcript + 2 * count,
+          'each pasted line adds its echo and one text of the tool’s answer',
+          JSON.stringify([afterLine, afterPaste]),
+        );
+      }
+      await typeAnswers(browser, ['3']);
+      state = await waitFor(browser, (s) => s.ended, 'the end of the session');
+      checkText(state.output, linuxRun([], [input + '3\n']).outputs[0], 'the tool prints what the Linux tool prints');
     },
   },
   {
