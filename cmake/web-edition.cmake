@@ -10,6 +10,8 @@
 
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 find_program(WASM_OPT wasm-opt REQUIRED)
+# Debian's esbuild (0.17 on Debian 12): only options 0.17 has.
+find_program(ESBUILD esbuild REQUIRED)
 
 # Small: the page carries it. Its files open through WASI's path_open in the
 # folder the host opens for it; malloc is exported for the room binaryen's
@@ -29,17 +31,25 @@ add_custom_command(OUTPUT ${module}
   DEPENDS map-data-tool VERBATIM)
 
 set(web_source ${PROJECT_SOURCE_DIR}/web)
-target_sources(map-data-tool PRIVATE ${web_source}/page-layout.cpp) # the layout the page reads
 set(page_folder ${CMAKE_CURRENT_BINARY_DIR}/web)
 set(page_parts ${CMAKE_CURRENT_BINARY_DIR}/page-parts)
 file(MAKE_DIRECTORY ${page_folder} ${page_parts})
-# The rooms' scripts, in the order they run, as one script.
-set(page_rooms file-facts.js tool-run.js console.js folder.js saving.js guided.js drag.js page.js)
-list(TRANSFORM page_rooms PREPEND ${web_source}/)
+# The map table's layout, which the page reads from map-layout.js.
+include(${CMAKE_CURRENT_LIST_DIR}/map-layout.cmake)
+set(layout_module ${page_parts}/map-layout.js)
+map_layout_module(${layout_module})
+# The page's modules bundled into the one script at the end of its body: an
+# IIFE, since a module script cannot load from file://, minified, its
+# imports of "map-layout" the module above. Every module imports what it
+# uses, so esbuild finds them all from main.js.
+file(GLOB page_modules CONFIGURE_DEPENDS ${web_source}/*.js)
 add_custom_command(OUTPUT ${page_parts}/page-rooms.js
-  COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/join-scripts.py
-    ${page_parts}/page-rooms.js ${page_rooms}
-  DEPENDS ${page_rooms} ${CMAKE_CURRENT_LIST_DIR}/join-scripts.py VERBATIM)
+  COMMAND ${ESBUILD} main.js --bundle --format=iife --minify --charset=utf8
+    --legal-comments=none "--banner:js=\"use strict\";"
+    --alias:map-layout=${layout_module} --log-level=warning
+    --outfile=${page_parts}/page-rooms.js
+  WORKING_DIRECTORY ${web_source}
+  DEPENDS ${page_modules} ${layout_module} VERBATIM)
 # The WebAssembly goes into a script, so that the page compiles it
 # itself: opened from file:// there is nothing it could fetch, and the
 # page allows no connection anyway.

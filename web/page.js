@@ -1,13 +1,17 @@
-"use strict";
 // The page's sessions, and the wiring between its parts: each session is a
 // fresh run of the tool on the folder as it is. What the tool prints and
 // each of its waits come into the console (web/console.js); the console
 // tells this wiring where the tool is, and the wiring tells the folder, the
 // guided copy and the save area in that order. The parts call each other's
 // faces only; none reads or sets another's state. web/README.md draws it.
+//
+// The parts are given, as web/main.js gives them, so that a test can run
+// a session on stand-ins.
 
-/* global mapDataToolWasm, dragAndDrop, folder, guidedCopy, saving, toolConsole, toolRun */
-(() => {
+// Starts the page's first session on `wasm`, the tool's compiled
+// WebAssembly, with the parts' faces: `toolRun` (web/tool-run.js),
+// `toolConsole`, `folder`, `guidedCopy`, `saving` and `dragAndDrop`.
+export function startPage({ wasm, toolRun, toolConsole, folder, guidedCopy, saving, dragAndDrop }) {
   const byId = (id) => document.getElementById(id);
   const sessionEnd = byId("session-end");
 
@@ -58,11 +62,10 @@
   for (const [slot, input] of guidedCopy.inputs()) {
     input.addEventListener("change", () => addFiles(picked(input), slot));
   }
-  dragAndDrop.markable(guidedCopy.boxes());
+  dragAndDrop.markable(guidedCopy.slotBoxes());
   dragAndDrop.onDrop((entries, target) => addFiles(entries, guidedCopy.slotAt(target)));
 
-  // A fresh run of the tool on the folder as it is, from the WebAssembly
-  // compiled while the page loaded (map-data-tool-wasm.js).
+  // A fresh run of the tool on the folder as it is.
   function startSession() {
     toolConsole.begin();
     guidedCopy.newSession();
@@ -77,7 +80,7 @@
     // the person turns to the console.
     toolConsole.focusAnswer(true);
     toolRun
-      .start(mapDataToolWasm, { ...toolConsole.streams, files: folder })
+      .start(wasm, { ...toolConsole.streams, files: folder.account })
       .then(() => toolConsole.end(), runFailed);
   }
 
@@ -92,4 +95,4 @@
 
   byId("start-again").addEventListener("click", startSession);
   startSession();
-})();
+}

@@ -1,4 +1,3 @@
-"use strict";
 // Saving what the tool changed: the one act of saving a file, its Save
 // buttons (in the list of changed files and wherever else a file is
 // offered), the note that tells what became of a save, and the question
@@ -6,227 +5,228 @@
 // once its download has started. Every word here is drawn anew from the
 // folder as it is whenever a file or the tool changes.
 
-/* global fileFacts, folder */
-// Its words are messages as the folder has them (folder.textOf): the
-// page's words as text, each file name as `{ name }`, shown isolated.
-/* exported saving */
-const saving = (() => {
-  const byId = (id) => document.getElementById(id);
-  const section = byId("save-section");
-  const changes = byId("changes");
-  const saveNote = byId("save-note");
-  let shown = "";
-  let told = new Set(); // the unsaved changes already told of
-  let announced = []; // the changes the note tells of, where no other part did
-  const outcomes = new Map(); // each file's last save: its message, of which bytes
-  const underWay = new Set(); // the files being saved now
-  const listeners = [];
+// Its words are messages (web/message.js): the page's words as text, each
+// file name as `{ name }`, shown isolated.
 
-  // What a browser makes of the name `own` as it saves it, where it does
-  // not keep it: where to look for the saved file.
-  function renamed(own) {
-    const { elsewhere, windows } = fileFacts.savedNames(own);
-    const words = [];
-    if (elsewhere.length > 0) {
-      words.push(
-        " Browsers change a name like ",
-        { name: own },
-        ": your browser may have saved it as ",
-      );
-      elsewhere.forEach((name, i) => words.push(...(i > 0 ? [" or as "] : []), { name }));
-      words.push(".");
-    }
-    if (windows !== null) {
-      words.push(
-        " Windows keeps the name ",
-        { name: own },
-        " for a device: a browser on Windows saves it under another, such as ",
-        { name: windows },
-        ".",
-      );
-    }
-    return words;
-  }
+import { savedNames } from "./file-facts.js";
+import { account } from "./folder.js";
+import { textOf } from "./message.js";
+import { shown } from "./shown.js";
+const byId = (id) => document.getElementById(id);
+const section = byId("save-section");
+const changes = byId("changes");
+const saveNote = byId("save-note");
+let listed = ""; // what the list shows
+let told = new Set(); // the unsaved changes already told of
+let announced = []; // the changes the note tells of, where no other part did
+const outcomes = new Map(); // each file's last save: its message, of which bytes
+const underWay = new Set(); // the files being saved now
+const listeners = [];
 
-  // Hands the file to the browser's downloads; gives what to tell, and
-  // whether the download started. A blob the browser cannot read back would
-  // start a download the browser cancels at once, so it is read first.
-  async function download(own) {
-    let href = null;
-    const bytes = folder.bytes(own);
-    try {
-      const blob = new Blob([bytes], { type: "application/octet-stream" });
-      await blob.slice(Math.max(0, blob.size - 1)).arrayBuffer();
-      href = URL.createObjectURL(blob);
-      const link = document.createElement("a");
-      link.href = href;
-      link.download = own;
-      document.body.appendChild(link);
-      link.click();
-      link.remove();
-      setTimeout(() => URL.revokeObjectURL(href), 60000);
-    } catch (error) {
-      if (href !== null) {
-        URL.revokeObjectURL(href);
-      }
-      return [
-        ...folder.labelled(own),
-        ` could not be saved: the browser refused (${error.name}). ` +
-          "Nothing was lost: it is still here, try again.",
-      ];
-    }
-    folder.markSaved(own, bytes);
-    return [
-      ...folder.labelled(own),
-      " was handed to your browser's downloads. Put it in place of the game's own ",
+// What a browser makes of the name `own` as it saves it, where it does
+// not keep it: where to look for the saved file.
+function renamed(own) {
+  const { elsewhere, windows } = savedNames(own);
+  const words = [];
+  if (elsewhere.length > 0) {
+    words.push(
+      " Browsers change a name like ",
       { name: own },
-      ", and keep the old one until the game runs right with it.",
-      ...renamed(own),
+      ": your browser may have saved it as ",
+    );
+    elsewhere.forEach((name, i) => words.push(...(i > 0 ? [" or as "] : []), { name }));
+    words.push(".");
+  }
+  if (windows !== null) {
+    words.push(
+      " Windows keeps the name ",
+      { name: own },
+      " for a device: a browser on Windows saves it under another, such as ",
+      { name: windows },
+      ".",
+    );
+  }
+  return words;
+}
+
+// Hands the file to the browser's downloads; gives what to tell, and
+// whether the download started. A blob the browser cannot read back would
+// start a download the browser cancels at once, so it is read first.
+async function download(own) {
+  let href = null;
+  const bytes = account.bytes(own);
+  try {
+    const blob = new Blob([bytes], { type: "application/octet-stream" });
+    await blob.slice(Math.max(0, blob.size - 1)).arrayBuffer();
+    href = URL.createObjectURL(blob);
+    const link = document.createElement("a");
+    link.href = href;
+    link.download = own;
+    document.body.appendChild(link);
+    link.click();
+    link.remove();
+    setTimeout(() => URL.revokeObjectURL(href), 60000);
+  } catch (error) {
+    if (href !== null) {
+      URL.revokeObjectURL(href);
+    }
+    return [
+      ...account.labelled(own),
+      ` could not be saved: the browser refused (${error.name}). ` +
+        "Nothing was lost: it is still here, try again.",
     ];
   }
+  account.markSaved(own, bytes);
+  return [
+    ...account.labelled(own),
+    " was handed to your browser's downloads. Put it in place of the game's own ",
+    { name: own },
+    ", and keep the old one until the game runs right with it.",
+    ...renamed(own),
+  ];
+}
 
-  // The message of the last save of `own`, while the file is as it was
-  // then, or none.
-  function outcome(own) {
-    const last = outcomes.get(own);
-    return folder.has(own) && last && last.version === folder.version(own) ? last.text : [];
+// The message of the last save of `own`, while the file is as it was
+// then, or none.
+function outcome(own) {
+  const last = outcomes.get(own);
+  return account.has(own) && last && last.version === account.version(own) ? last.text : [];
+}
+
+const unsavedNow = () => account.changed().filter((own) => !account.isSaved(own));
+
+// Saves `own`, once however often its buttons are pressed while it saves;
+// the part it was pressed in keeps the focus once its button is gone.
+async function save(own, pressed, part) {
+  if (underWay.has(own)) {
+    return;
   }
+  underWay.add(own);
+  const version = account.version(own);
+  const text = await download(own);
+  underWay.delete(own);
+  outcomes.set(own, { version, text });
+  for (const listener of listeners) {
+    listener();
+  }
+  if (
+    !pressed.isConnected &&
+    (document.activeElement === null || document.activeElement === document.body)
+  ) {
+    part.focus({ preventScroll: true });
+  }
+}
 
-  const unsavedNow = () => folder.changed().filter((own) => !folder.isSaved(own));
+// A Save button for `own`, the same wherever it stands in `part`.
+function button(own, part) {
+  const element = document.createElement("button");
+  element.type = "button";
+  element.dataset.name = own;
+  element.append("Save ", ...shown(account.labelled(own)));
+  element.addEventListener("click", () => save(own, element, part));
+  return element;
+}
 
-  // Saves `own`, once however often its buttons are pressed while it saves;
-  // the part it was pressed in keeps the focus once its button is gone.
-  async function save(own, pressed, part) {
-    if (underWay.has(own)) {
-      return;
-    }
-    underWay.add(own);
-    const version = folder.version(own);
-    const text = await download(own);
-    underWay.delete(own);
-    outcomes.set(own, { version, text });
-    for (const listener of listeners) {
-      listener();
-    }
-    if (
-      !pressed.isConnected &&
-      (document.activeElement === null || document.activeElement === document.body)
-    ) {
-      part.focus({ preventScroll: true });
+// The list of changed files, each unsaved one with its Save button; built
+// anew only when what it shows changes, as a screen reader hears it again.
+function drawList() {
+  const changed = account.changed();
+  const unsaved = unsavedNow();
+  const key = changed
+    .map((own) => account.label(own) + (account.isSaved(own) ? "\0saved" : ""))
+    .join("\0\0");
+  if (key === listed) {
+    return;
+  }
+  listed = key;
+  const note = document.createElement("p");
+  const names = (list) =>
+    list.flatMap((own, i) => [...(i > 0 ? [", "] : []), ...account.labelled(own)]);
+  if (changed.length === 0) {
+    note.textContent = "No file has changed yet.";
+  } else if (unsaved.length === 0) {
+    note.append(
+      ...shown([
+        ...names(changed),
+        changed.length === 1 ? " has changed and was saved." : " have changed and were saved.",
+      ]),
+    );
+  } else {
+    note.append(
+      ...shown([
+        ...names(unsaved),
+        unsaved.length === 1
+          ? " has changed. Save it under its own name to keep the change:"
+          : " have changed. Save each under its own name to keep the changes:",
+      ]),
+    );
+  }
+  if (unsaved.length === 0) {
+    changes.replaceChildren(note);
+    return;
+  }
+  const list = document.createElement("ul");
+  for (const own of unsaved) {
+    const item = document.createElement("li");
+    item.appendChild(button(own, changes));
+    list.appendChild(item);
+  }
+  changes.replaceChildren(note, list);
+}
+
+// The one live note: the changes no other part told of, still unsaved,
+// and what became of each save, while the file is as it was saved.
+function drawNote() {
+  const unsaved = unsavedNow();
+  const fresh = announced.filter((own) => unsaved.includes(own));
+  const words = [];
+  if (fresh.length > 0) {
+    words.push([
+      ...fresh.flatMap((own, i) => [...(i > 0 ? [", "] : []), ...account.labelled(own)]),
+      (fresh.length === 1 ? " has changed" : " have changed") +
+        ": keep the change with its Save button.",
+    ]);
+  }
+  for (const own of outcomes.keys()) {
+    if (outcome(own).length > 0) {
+      words.push(outcome(own));
     }
   }
-
-  // A Save button for `own`, the same wherever it stands in `part`.
-  function button(own, part) {
-    const element = document.createElement("button");
-    element.type = "button";
-    element.dataset.name = own;
-    element.append("Save ", ...folder.shown(folder.labelled(own)));
-    element.addEventListener("click", () => save(own, element, part));
-    return element;
+  const parts = words.flatMap((message, i) => (i === 0 ? message : [" ", ...message]));
+  if (saveNote.textContent !== textOf(parts)) {
+    saveNote.replaceChildren(...shown(parts));
   }
+}
 
-  // The list of changed files, each unsaved one with its Save button; built
-  // anew only when what it shows changes, as a screen reader hears it again.
-  function drawList() {
-    const changed = folder.changed();
-    const unsaved = unsavedNow();
-    const key = changed
-      .map((own) => folder.label(own) + (folder.isSaved(own) ? "\0saved" : ""))
-      .join("\0\0");
-    if (key === shown) {
-      return;
-    }
-    shown = key;
-    const note = document.createElement("p");
-    const names = (list) =>
-      list.flatMap((own, i) => [...(i > 0 ? [", "] : []), ...folder.labelled(own)]);
-    if (changed.length === 0) {
-      note.textContent = "No file has changed yet.";
-    } else if (unsaved.length === 0) {
-      note.append(
-        ...folder.shown([
-          ...names(changed),
-          changed.length === 1 ? " has changed and was saved." : " have changed and were saved.",
-        ]),
-      );
-    } else {
-      note.append(
-        ...folder.shown([
-          ...names(unsaved),
-          unsaved.length === 1
-            ? " has changed. Save it under its own name to keep the change:"
-            : " have changed. Save each under its own name to keep the changes:",
-        ]),
-      );
-    }
-    if (unsaved.length === 0) {
-      changes.replaceChildren(note);
-      return;
-    }
-    const list = document.createElement("ul");
-    for (const own of unsaved) {
-      const item = document.createElement("li");
-      item.appendChild(button(own, changes));
-      list.appendChild(item);
-    }
-    changes.replaceChildren(note, list);
+window.addEventListener("beforeunload", (event) => {
+  if (account.anyUnsaved()) {
+    event.preventDefault();
+    event.returnValue = "";
   }
+});
 
-  // The one live note: the changes no other part told of, still unsaved,
-  // and what became of each save, while the file is as it was saved.
-  function drawNote() {
-    const unsaved = unsavedNow();
-    const fresh = announced.filter((own) => unsaved.includes(own));
-    const words = [];
-    if (fresh.length > 0) {
-      words.push([
-        ...fresh.flatMap((own, i) => [...(i > 0 ? [", "] : []), ...folder.labelled(own)]),
-        (fresh.length === 1 ? " has changed" : " have changed") +
-          ": keep the change with its Save button.",
-      ]);
-    }
-    for (const own of outcomes.keys()) {
-      if (outcome(own).length > 0) {
-        words.push(outcome(own));
-      }
-    }
-    const parts = words.flatMap((message, i) => (i === 0 ? message : [" ", ...message]));
-    if (saveNote.textContent !== folder.textOf(parts)) {
-      saveNote.replaceChildren(...folder.shown(parts));
-    }
+// Draws the list and the note from the folder as it is. `announce`: the
+// note tells of changes new since the last look, where no other part has
+// told of them.
+export function show(announce) {
+  const unsaved = unsavedNow();
+  const fresh = unsaved.filter((own) => !told.has(own));
+  told = new Set(unsaved);
+  if (fresh.length > 0) {
+    announced = announce ? fresh : [];
   }
+  drawList();
+  drawNote();
+}
 
-  window.addEventListener("beforeunload", (event) => {
-    if (folder.anyUnsaved()) {
-      event.preventDefault();
-      event.returnValue = "";
-    }
-  });
+// Listeners told after each save, to draw their words again.
+export function onSaved(listener) {
+  listeners.push(listener);
+}
 
-  return {
-    // Draws the list and the note from the folder as it is. `announce`:
-    // the note tells of changes new since the last look, where no other
-    // part has told of them.
-    show(announce) {
-      const unsaved = unsavedNow();
-      const fresh = unsaved.filter((own) => !told.has(own));
-      told = new Set(unsaved);
-      if (fresh.length > 0) {
-        announced = announce ? fresh : [];
-      }
-      drawList();
-      drawNote();
-    },
-    // Listeners told after each save, to draw their words again.
-    onSaved(listener) {
-      listeners.push(listener);
-    },
-    button,
-    outcome,
-    // The save area in the window, below the console.
-    bringIntoView() {
-      section.scrollIntoView({ block: "nearest" });
-    },
-  };
-})();
+export { button, outcome };
+
+// The save area in the window, below the console.
+export function bringIntoView() {
+  section.scrollIntoView({ block: "nearest" });
+}

@@ -15,12 +15,12 @@ const strict = {
 export default [
   { ignores: ['tests/browser/node_modules/'] },
   js.configs.recommended,
-  // The page's scripts: classic scripts (a page opened from file:// may not
-  // load modules), each naming what it takes from the others.
+  // The page's scripts: ES modules, each importing what it takes from the
+  // others, bundled into the page's one script by esbuild.
   {
     files: ['web/*.js'],
-    languageOptions: { sourceType: 'script', globals: globals.browser },
-    rules: { ...strict, strict: ['error', 'global'] },
+    languageOptions: { sourceType: 'module', globals: globals.browser },
+    rules: strict,
   },
   {
     files: ['tests/**/*.mjs'],

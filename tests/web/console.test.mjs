@@ -1,5 +1,5 @@
 // The console's account of a session without a browser: web/console.js,
-// loaded as the page loads it, in a stand-in for the few elements it uses,
+// imported afresh for each case in a stand-in for the few elements it uses,
 // given the tool's writes and reads as web/tool-run.js gives them. What it
 // draws in the transcript, what it sends the tool, and what it refuses.
 //
@@ -8,7 +8,6 @@
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import test from 'node:test';
-import vm from 'node:vm';
 
 const MENU = 'PC to Mac [1] or Mac to PC [2] or exit [3]? ';
 const WRONG = 'Sorry, Invalid entry! ';
@@ -58,8 +57,10 @@ function element() {
   };
 }
 
-// A fresh console at a session's start.
-function newConsole() {
+// A fresh console at a session's start: the module imported anew, its
+// elements looked up as it loads.
+let imported = 0;
+async function newConsole() {
   const elements = {};
   for (const id of ['transcript', 'answer', 'answer-prompt', 'answer-note', 'console']) elements[id] = element();
   elements.answer.maxLength = Number.isNaN(ROOM) ? -1 : ROOM;
@@ -74,20 +75,15 @@ function newConsole() {
     }),
     createElement: () => ({ className: '', textContent: '' }),
   };
-  const context = vm.createContext({
+  Object.assign(globalThis, {
     document,
     window: { addEventListener() {}, getSelection: () => ({ isCollapsed: true }), innerHeight: 720 },
     ResizeObserver: class {
       observe() {}
     },
     requestAnimationFrame: () => {},
-    queueMicrotask,
-    TextDecoder,
-    TextEncoder,
   });
-  const source = new URL('../../web/console.js', import.meta.url);
-  vm.runInContext(readFileSync(source, 'utf8'), context, { filename: source.pathname });
-  const toolConsole = vm.runInContext('toolConsole', context);
+  const toolConsole = await import(new URL(`../../web/console.js?fresh=${++imported}`, import.meta.url));
   toolConsole.begin();
   const read = []; // what the tool was given, read by read
   let waiting = null; // the tool's read while it waits
@@ -137,7 +133,7 @@ function atMenu(tool) {
   tool.wait(1025, answer);
 }
 
-test('the answer field takes a line of at most its maxlength', () => {
+test('the answer field takes a line of at most its maxlength', async () => {
   assert.ok(ROOM > 0, `web/index.html: the answer field has a maxlength (${field})`);
 });
 
@@ -189,7 +185,7 @@ const DRAWN = [
 
 for (const [name, steps, expected] of DRAWN) {
   test(name, async () => {
-    const tool = newConsole();
+    const tool = await newConsole();
     for (const [what, text] of steps) {
       if (what === 'write') tool.write(text);
       if (what === 'wait') tool.wait();
@@ -201,8 +197,8 @@ for (const [name, steps, expected] of DRAWN) {
   });
 }
 
-test('a long line of answers typed ahead is drawn as one text, whatever the tool writes for it', () => {
-  const tool = newConsole();
+test('a long line of answers typed ahead is drawn as one text, whatever the tool writes for it', async () => {
+  const tool = await newConsole();
   atMenu(tool);
   const line = 'x'.repeat(100000);
   tool.console.sendLine(line);
@@ -214,8 +210,8 @@ test('a long line of answers typed ahead is drawn as one text, whatever the tool
   assert.equal(tool.console.state(), 'menu', 'the tool waits at its menu once it has read it');
 });
 
-test('pasted lines are echoed each where the tool reads it, and the page hears of its last wait only', () => {
-  const tool = newConsole();
+test('pasted lines are echoed each where the tool reads it, and the page hears of its last wait only', async () => {
+  const tool = await newConsole();
   atMenu(tool);
   const heard = [];
   tool.console.onState((state) => heard.push(state));
@@ -270,8 +266,8 @@ const PASTES = [
 ];
 
 for (const [name, [value, start, end], text, expected] of PASTES) {
-  test(`a paste: ${name}`, () => {
-    const tool = newConsole();
+  test(`a paste: ${name}`, async () => {
+    const tool = await newConsole();
     tool.write(MENU);
     tool.wait(1 << 21, () => tool.wait(1 << 21));
     Object.assign(tool.elements.answer, { value, selectionStart: start, selectionEnd: end });
@@ -288,8 +284,8 @@ for (const [name, [value, start, end], text, expected] of PASTES) {
   });
 }
 
-test('Enter on more than the field takes sends nothing and says why, until the person types on', () => {
-  const tool = newConsole();
+test('Enter on more than the field takes sends nothing and says why, until the person types on', async () => {
+  const tool = await newConsole();
   tool.write(MENU);
   tool.wait(1 << 21);
   tool.elements.answer.value = x(1 << 20);

@@ -1,24 +1,15 @@
 // The page's pieces that need no page, run by Node.js's own test runner:
 // the names the tool can take, the size text, the sameness of bytes, the
-// names browsers save under, and the folder's account of its files (with
-// the few elements it draws its list in stood in for). The page's scripts
-// are loaded as the page loads them, classic scripts.
+// names browsers save under, and the folder's account of its files, with
+// the few elements the folder draws its list in stood in for. Each imports
+// the very module the page bundles.
 //
 // node --test tests/web/file-facts.test.mjs
 
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
 import test from 'node:test';
-import vm from 'node:vm';
-
-// Runs the page's script `name` in `context`, as the page runs it.
-const loadScript = (name, context) => {
-  const source = new URL(`../../web/${name}`, import.meta.url);
-  vm.runInContext(readFileSync(source, 'utf8'), context, { filename: source.pathname });
-};
-const context = vm.createContext({ TextEncoder });
-loadScript('file-facts.js', context);
-const { typeable, folderNameFor, sizeText, sameBytes, savedNames, NAME_BYTES } = vm.runInContext('fileFacts', context);
+import { typeable, folderNameFor, sizeText, sameBytes, savedNames, NAME_BYTES } from '../../web/file-facts.js';
+import { asked, textOf } from '../../web/message.js';
 
 const byteCount = (text) => Buffer.byteLength(text);
 
@@ -244,9 +235,10 @@ test('the names browsers save a file under where they change its own', () => {
   }
 });
 
-// The folder (web/folder.js) in a context of its own, with the elements it
-// draws in stood in for, the browser's question answered by `answer`.
-function freshFolder() {
+// The folder (web/folder.js) imported afresh, with the elements it draws in
+// stood in for, the browser's question answered by `answer`.
+let imported = 0;
+async function freshFolder() {
   class Element {
     constructor(tagName) {
       this.tagName = tagName.toUpperCase();
@@ -283,10 +275,10 @@ function freshFolder() {
       return page.answer;
     },
   };
-  const folderContext = vm.createContext({ TextEncoder, document, window });
-  loadScript('file-facts.js', folderContext);
-  loadScript('folder.js', folderContext);
-  page.folder = vm.runInContext('folder', folderContext);
+  Object.assign(globalThis, { document, window });
+  const folder = await import(new URL(`../../web/folder.js?fresh=${++imported}`, import.meta.url));
+  page.folder = folder;
+  page.account = folder.account;
   return page;
 }
 
@@ -309,8 +301,8 @@ const addFiles = (page, ...files) => page.folder.add(files, () => {});
 // The tool writes `bytes` at `at` of the file `name` of its folder, as
 // web/tool-run.js does, then waits.
 function toolWrites(page, name, bytes, at = 0) {
-  const content = page.folder.named(name);
-  page.folder.written(name);
+  const content = page.account.named(name);
+  page.account.written(name);
   if (at + bytes.length > content.bytes.length) {
     const grown = new Uint8Array(at + bytes.length);
     grown.set(content.bytes.subarray(0, content.size));
@@ -325,55 +317,55 @@ const text = (bytes) => JSON.stringify(Array.from(bytes.subarray(0, 8)));
 
 test('a file of the same name and hash but other bytes is another file: adding it asks first', async () => {
   const [one, other] = sameHash(filled(140003, 2), 30000);
-  const page = freshFolder();
+  const page = await freshFolder();
   await addFiles(page, fileOf('data.bin', one));
   assert.deepEqual([...(await addFiles(page, fileOf('data.bin', other)))], ['kept'], 'answered No, the file is kept');
   assert.equal(page.asked.length, 1, 'the folder asks before it replaces data.bin with other bytes');
   assert.match(page.asked[0], /^Another file named data\.bin is already in the tool's folder/);
-  assert.ok(sameBytes(page.folder.bytes('data.bin'), one), 'data.bin holds its own bytes still');
+  assert.ok(sameBytes(page.account.bytes('data.bin'), one), 'data.bin holds its own bytes still');
   await addFiles(page, fileOf('data.bin', one.slice()));
   assert.equal(page.asked.length, 1, 'the very same bytes added again ask nothing');
 });
 
 test('a write that leaves other bytes of the hash the file had is a change, and is not saved', async () => {
   const [one, other] = sameHash(filled(140003, 3), 20000);
-  const page = freshFolder();
+  const page = await freshFolder();
   await addFiles(page, fileOf('data.bin', one));
   toolWrites(page, 'data.bin', other.subarray(80000, 80008), 80000);
-  assert.deepEqual([...page.folder.changed()], ['data.bin'], 'data.bin has changed since it was added');
-  assert.ok(page.folder.anyUnsaved(), 'leaving would ask first');
+  assert.deepEqual([...page.account.changed()], ['data.bin'], 'data.bin has changed since it was added');
+  assert.ok(page.account.anyUnsaved(), 'leaving would ask first');
   toolWrites(page, 'data.bin', one.subarray(80000, 80008), 80000);
-  assert.deepEqual([...page.folder.changed()], [], 'written back to the bytes added, nothing has changed');
+  assert.deepEqual([...page.account.changed()], [], 'written back to the bytes added, nothing has changed');
 
   const [saved, later] = sameHash(filled(140003, 4), 100);
   toolWrites(page, 'data.bin', saved);
-  page.folder.markSaved('data.bin', page.folder.bytes('data.bin'));
-  assert.ok(page.folder.isSaved('data.bin') && !page.folder.anyUnsaved(), 'saved, nothing is unsaved');
-  const version = page.folder.version('data.bin');
+  page.account.markSaved('data.bin', page.account.bytes('data.bin'));
+  assert.ok(page.account.isSaved('data.bin') && !page.account.anyUnsaved(), 'saved, nothing is unsaved');
+  const version = page.account.version('data.bin');
   toolWrites(page, 'data.bin', later.subarray(400, 408), 400);
-  assert.ok(!page.folder.isSaved('data.bin'), 'written since to bytes of the hash it was saved with, it is not saved');
-  assert.ok(page.folder.anyUnsaved(), 'leaving asks first again');
-  assert.notEqual(page.folder.version('data.bin'), version, 'the save note is about the bytes before');
+  assert.ok(!page.account.isSaved('data.bin'), 'written since to bytes of the hash it was saved with, it is not saved');
+  assert.ok(page.account.anyUnsaved(), 'leaving asks first again');
+  assert.notEqual(page.account.version('data.bin'), version, 'the save note is about the bytes before');
   page.asked.length = 0;
   await addFiles(page, fileOf('data.bin', saved));
   assert.equal(page.asked.length, 1, 'the bytes saved, added over the change, ask first');
 });
 
 test('bytes the folder handed out stay as they were after the tool writes', async () => {
-  const page = freshFolder();
+  const page = await freshFolder();
   const bytes = filled(5000, 5);
   await addFiles(page, fileOf('game.exe', bytes));
-  const before = page.folder.bytes('game.exe');
+  const before = page.account.bytes('game.exe');
   toolWrites(page, 'game.exe', new Uint8Array(16).fill(7), 100);
   toolWrites(page, 'game.exe', new Uint8Array(16).fill(9), 6000);
   assert.ok(sameBytes(before, bytes), `the bytes handed out before the writes: ${text(before)}`);
-  assert.equal(page.folder.size('game.exe'), 6016, 'the file as the tool left it');
-  assert.equal(page.folder.bytes('game.exe')[100], 7);
+  assert.equal(page.account.size('game.exe'), 6016, 'the file as the tool left it');
+  assert.equal(page.account.bytes('game.exe')[100], 7);
 });
 
 test('the files together may hold 512 MiB: one more is refused before it is read, one replaced leaves its room', async () => {
   const MIB = 1024 * 1024;
-  const page = freshFolder();
+  const page = await freshFolder();
   // A big file of zeros: the pages of a fresh buffer are not touched.
   const big = (name, size) => ({
     file: { name, size, arrayBuffer: async () => new ArrayBuffer(size) },
@@ -387,7 +379,7 @@ test('the files together may hold 512 MiB: one more is refused before it is read
   assert.deepEqual([...(await addFiles(page, big('second.bin', 256 * MIB)))], [''], '512 MiB together are taken');
   const [refused] = await addFiles(page, fileOf('game.exe', new Uint8Array(700000)));
   assert.match(
-    page.folder.textOf(refused || ''),
+    textOf(refused || ''),
     new RegExp(
       "^game\\.exe is not added: it has 700,000 bytes, and the files in the tool's folder may have " +
         'at most 512 MiB together, and those in it have 536,870,912 bytes\\.',
@@ -397,7 +389,7 @@ test('the files together may hold 512 MiB: one more is refused before it is read
   assert.match(page.element('file-problems').textContent, /game\.exe is not added/, 'told in the folder too');
   release();
   await reading;
-  assert.ok(!page.folder.has('game.exe'), 'game.exe was not added');
+  assert.ok(!page.account.has('game.exe'), 'game.exe was not added');
   page.answer = true;
   assert.deepEqual(
     [...(await addFiles(page, fileOf('first.bin', new Uint8Array(10))))],
@@ -408,17 +400,17 @@ test('the files together may hold 512 MiB: one more is refused before it is read
 });
 
 test('a name with a mark that turns the text is shown isolated, beside the name made for it', async () => {
-  const page = freshFolder();
+  const page = await freshFolder();
   await addFiles(page, fileOf('data\u202enib.exe', new Uint8Array(10)));
-  assert.equal(page.folder.folderName('data\u202enib.exe'), 'data-nib.exe');
-  assert.equal(page.folder.label('data\u202enib.exe'), "data\u202enib.exe (in the tool's folder as data-nib.exe)");
+  assert.equal(page.account.folderName('data\u202enib.exe'), 'data-nib.exe');
+  assert.equal(page.account.label('data\u202enib.exe'), "data\u202enib.exe (in the tool's folder as data-nib.exe)");
   const row = page.element('folder-files').childNodes[0];
   const [name, own] = row.childNodes[0].childNodes;
   assert.equal(name.tagName, 'BDI', 'the name in the list is isolated');
   assert.equal(own.textContent, ' (your file data\u202enib.exe)');
   assert.equal(own.childNodes[1].tagName, 'BDI', 'so is the own name beside it');
   assert.equal(
-    page.folder.asked(page.folder.labelled('data\u202enib.exe')),
+    asked(page.account.labelled('data\u202enib.exe')),
     "\u2068data\u202enib.exe\u2069 (in the tool's folder as data-nib.exe)",
     'in a question, between the marks that isolate it',
   );

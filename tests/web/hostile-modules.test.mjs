@@ -8,11 +8,12 @@
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import test from 'node:test';
-import vm from 'node:vm';
+import { startPage } from '../../web/page.js';
+import * as toolRun from '../../web/tool-run.js';
 
 const EFAULT = 21;
 const EFBIG = 22;
@@ -20,17 +21,6 @@ const EINVAL = 28;
 const EBADF = 8;
 const MEMORY = 65536; // the modules' memory: one page
 const LARGEST_FILE = 256 * 1024 * 1024; // the largest file the host keeps
-
-// Loads the page's scripts as the page does, classic scripts sharing one
-// global scope; gives what `name` names in it, if given.
-function pageScripts(globals, names, name = 'undefined') {
-  const context = vm.createContext({ TextDecoder, TextEncoder, console, ...globals });
-  for (const file of names) {
-    const source = new URL(`../../web/${file}`, import.meta.url);
-    vm.runInContext(readFileSync(source, 'utf8'), context, { filename: source.pathname });
-  }
-  return vm.runInContext(name, context);
-}
 
 const scratch = mkdtempSync(path.join(tmpdir(), 'hostile-modules-'));
 test.after(() => rmSync(scratch, { recursive: true, force: true }));
@@ -89,7 +79,6 @@ const game = () => Uint8Array.from({ length: 2000 }, (_, i) => (i * 7 + 3) & 0xf
 // it wrote, game.exe as it is after, and its exit status or the error the
 // run ended with.
 async function hostileRun(module) {
-  const toolRun = pageScripts({}, ['tool-run.js'], 'toolRun');
   const file = { bytes: game(), size: 2000 };
   const run = { printed: '', asked: 0, written: [], file };
   try {
@@ -208,8 +197,8 @@ for (const [name, body, status, after = {}] of CASES) {
   });
 }
 
-// A session of the page (web/page.js) on the host, the other rooms
-// stand-ins: the console notes what it is given and tells the page when
+// A session of the page (web/page.js) on the host (web/tool-run.js), the
+// other rooms stand-ins: the console notes what it is given and tells the page when
 // it ends, the rest do nothing. The line the tool waits for, if it does,
 // is given once the page has settled.
 async function session(module) {
@@ -241,28 +230,31 @@ async function session(module) {
     answering: () => false,
     state: () => 'working',
   });
-  pageScripts(
-    {
-      document: { getElementById: element },
-      console: { error: (error) => seen.logged.push(error), warn() {} },
-      mapDataToolWasm: module,
-      toolConsole,
-      folder: standIn(['forgetProblems', 'lookAtWrites', 'named', 'written', 'add']),
-      guidedCopy: standIn(['newSession', 'toolState', 'slotAt', 'draw', 'adding', 'given'], {
-        inputs: () => [],
-        boxes: () => [],
-      }),
-      saving: standIn(['show', 'onSaved', 'bringIntoView']),
-      dragAndDrop: standIn(['markable', 'onDrop']),
-    },
-    ['tool-run.js', 'page.js'],
-  );
+  globalThis.document = { getElementById: element };
+  // What the page sends the browser's console.
+  const error = console.error;
+  console.error = (logged) => seen.logged.push(logged);
+  startPage({
+    wasm: module,
+    toolRun,
+    toolConsole,
+    folder: standIn(['forgetProblems', 'lookAtWrites', 'add'], {
+      account: standIn(['named', 'written']),
+    }),
+    guidedCopy: standIn(['newSession', 'toolState', 'slotAt', 'draw', 'adding', 'given'], {
+      inputs: () => [],
+      slotBoxes: () => [],
+    }),
+    saving: standIn(['show', 'onSaved', 'bringIntoView']),
+    dragAndDrop: standIn(['markable', 'onDrop']),
+  });
   const settled = () => new Promise((resolve) => setImmediate(resolve));
   await settled();
   if (seen.give) {
     seen.give(new TextEncoder().encode('1\n'));
     await settled();
   }
+  console.error = error;
   return { ...seen, sessionEnd: element('session-end'), startAgain: element('start-again') };
 }
 

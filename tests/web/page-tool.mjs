@@ -20,7 +20,7 @@
 // the module needs nothing of the page's host but WASI.
 
 import { appendFileSync, readFileSync, readdirSync, statSync, writeFileSync, writeSync } from 'node:fs';
-import vm from 'node:vm';
+import * as toolRun from '../../web/tool-run.js';
 
 const page = readFileSync(process.argv[2], 'utf8');
 const wasm = new WebAssembly.Module(Buffer.from(page.match(/const base64 = "([A-Za-z0-9+/=]+)"/)[1], 'base64'));
@@ -143,10 +143,6 @@ function faultHost(setting, report) {
 }
 
 async function pageHost() {
-  const source = new URL('../../web/tool-run.js', import.meta.url);
-  const context = vm.createContext({ TextDecoder, TextEncoder, console });
-  vm.runInContext(readFileSync(source, 'utf8'), context, { filename: source.pathname });
-  const toolRun = vm.runInContext('toolRun', context);
   const folder = readFolder();
   const written = new Set();
   const report = process.env.MAP_DATA_TOOL_FAULT_REPORT;

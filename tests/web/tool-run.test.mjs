@@ -10,17 +10,13 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import path from 'node:path';
 import test from 'node:test';
-import vm from 'node:vm';
+import * as toolRun from '../../web/tool-run.js';
 import { DATA, GAME, fixtureBytes, linuxRun, options } from '../browser/harness.mjs';
 
 const page = process.env.MAP_DATA_TOOL_PAGE;
 options['linux-tool'] = process.env.MAP_DATA_TOOL_LINUX;
 const html = readFileSync(path.join(page, 'index.html'), 'utf8');
 const wasm = new WebAssembly.Module(Buffer.from(html.match(/const base64 = "([A-Za-z0-9+/=]+)"/)[1], 'base64'));
-const source = new URL('../../web/tool-run.js', import.meta.url);
-const context = vm.createContext({ TextDecoder, TextEncoder, console });
-vm.runInContext(readFileSync(source, 'utf8'), context, { filename: source.pathname });
-const toolRun = vm.runInContext('toolRun', context);
 
 const SHORT = { name: 'short.bin', size: 1000, seed: 13 };
 

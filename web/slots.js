@@ -1,0 +1,107 @@
+// The guided copy's two slots, "pc" and "mac", without the page: the file
+// each holds by its own name, the file given to it while it is read, and
+// its note on the files it was last given. Their words are messages
+// (web/message.js) from the folder's account (web/folder-account.js).
+
+export const SLOT_NAMES = ["pc", "mac"];
+
+export class Slots {
+  #slots = new Map(SLOT_NAMES.map((name) => [name, { own: null, reading: null, note: [] }]));
+
+  // The file slot `name` holds, by its own name, or null.
+  own(name) {
+    return this.#slots.get(name).own;
+  }
+
+  // The slot's note on the files it was last given, a message.
+  note(name) {
+    return this.#slots.get(name).note;
+  }
+
+  // The slots' notes, which were about the files before now.
+  clearNotes() {
+    for (const slot of this.#slots.values()) {
+      slot.note = [];
+    }
+  }
+
+  // A session starts: the slots' notes were about the last one.
+  newSession() {
+    this.clearNotes();
+  }
+
+  // Files coming into the folder, given to slot `name` or to none (null):
+  // the notes were about files before these; a slot given one file shows
+  // it as being read until the folder has it.
+  adding(name, entries) {
+    this.clearNotes();
+    if (name !== null && entries.length === 1) {
+      this.#slots.get(name).reading = entries[0].file.name;
+    }
+  }
+
+  // The files given to slot `name`, once the folder has them, with what
+  // stopped each ("" where nothing did, "kept" where the person kept the
+  // file the folder had, else a message). A slot holds one file: given
+  // several, it keeps what it held. Gives the slot's note.
+  given(account, name, entries, results) {
+    const slot = this.#slots.get(name);
+    slot.reading = null;
+    const problems = results.filter((result) => result !== "" && result !== "kept");
+    const added = entries.filter((entry, i) => results[i] === "");
+    let note = problems.flatMap((problem, i) => (i === 0 ? problem : [" ", ...problem]));
+    if (entries.length > 1) {
+      note = [
+        `This slot takes one file: the ${entries.length} files given to it went into the ` +
+          "tool's folder, and the slot ",
+        ...(account.has(slot.own)
+          ? ["keeps ", ...account.labelled(slot.own), "."]
+          : ["stays empty."]),
+        ...(note.length > 0 ? [" ", ...note] : []),
+      ];
+    } else if (added.length === 1) {
+      slot.own = added[0].file.name;
+    } else if (results[0] === "kept") {
+      note = [
+        { name: entries[0].file.name },
+        " was not added: the tool's folder keeps the file it had.",
+      ];
+    }
+    slot.note = note;
+    return note;
+  }
+
+  // The file given to slot `name`, or one of the same name as its own,
+  // still being read (`reading`: the account's names being read), or null.
+  readInto(name, reading) {
+    const slot = this.#slots.get(name);
+    if (slot.reading !== null) {
+      return slot.reading;
+    }
+    return slot.own !== null && reading.includes(slot.own) ? slot.own : null;
+  }
+
+  // A slot's file still being read: its name, or null. The slot shows it
+  // only once it is in.
+  beingRead(account) {
+    const reading = account.reading();
+    for (const name of SLOT_NAMES) {
+      const read = this.readInto(name, reading);
+      if (read !== null) {
+        return read;
+      }
+    }
+    return null;
+  }
+
+  // What slot `name` shows: `{ reading }` (the name being read into it),
+  // `{ own, size }` (the file it holds and its size), or null (none yet).
+  shows(account, name) {
+    const read = this.readInto(name, account.reading());
+    if (read !== null) {
+      return { reading: read };
+    }
+    const own = this.own(name);
+    return account.has(own) ? { own, size: account.size(own) } : null;
+  }
+}
