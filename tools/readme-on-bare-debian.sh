@@ -32,9 +32,9 @@ marked() {
 }
 
 # Only what each package needs, as every install of the project's: the web
-# edition's compiler for WASI, its libraries, binaryen, Python for the page's
-# making and Node.js for its tests.
-WEB_PREREQUISITES="clang lld wasi-libc libc++-dev-wasm32 libclang-rt-dev-wasm32 binaryen python3 nodejs"
+# edition's compiler for WASI, its libraries, binaryen, esbuild for the
+# page's scripts, Python for the page's making and Node.js for its tests.
+WEB_PREREQUISITES="clang lld wasi-libc libc++-dev-wasm32 libclang-rt-dev-wasm32 binaryen esbuild python3 nodejs"
 
 if [ "${1:-}" != --inside ]; then
   web=no

@@ -92,6 +92,7 @@ setarch util-linux
 clang++ clang
 wasm-ld lld
 wasm-opt binaryen
+esbuild esbuild
 node nodejs
 chromium chromium
 firefox-esr firefox-esr
