@@ -301,3 +301,17 @@ test('Enter on more than the field takes sends nothing and says why, until the p
   tool.fire('keydown', { key: 'Enter' });
   assert.equal(brief(tool.read.join('')), brief(x(ROOM) + '\n'), 'a line as long as the field takes is sent');
 });
+
+test('a new session learns its menu afresh and starts with nothing of the last one', async () => {
+  const tool = await newConsole();
+  atMenu(tool);
+  tool.console.sendLine('x');
+  tool.console.end();
+  assert.equal(tool.console.state(), 'ended');
+  tool.console.begin();
+  assert.deepEqual(tool.drawn(), [], 'the transcript starts empty');
+  assert.equal(tool.console.said(), '', 'the tool has said nothing yet');
+  tool.write('Another first prompt? ');
+  tool.wait();
+  assert.equal(tool.console.state(), 'menu', 'the line the tool first waits at is its menu');
+});
