@@ -62,21 +62,17 @@ unanswered = sorted(set(imports(module)) - ANSWERED)
 if unanswered:
     sys.exit(f"{wasm_path} calls {unanswered}, which web/tool-run.js does not answer")
 text = base64.b64encode(module).decode("ascii")
+# Decoded in one call where the browser can: a loop over the text of atob
+# takes a few milliseconds more. Written compact, as the page carries it to
+# every browser that opens it.
 with open(script_path, "w", encoding="ascii", newline="\n") as script:
     script.write(
         '"use strict";\n'
         "var mapDataToolWasm = (() => {\n"
-        '  const base64 = "' + text + '";\n'
-        "  // Decoded in one call where the browser can: a loop over the text of\n"
-        "  // atob takes a few milliseconds more.\n"
-        "  if (Uint8Array.fromBase64) {\n"
-        "    return new WebAssembly.Module(Uint8Array.fromBase64(base64));\n"
-        "  }\n"
-        "  const text = atob(base64);\n"
-        "  const bytes = new Uint8Array(text.length);\n"
-        "  for (let i = 0; i < text.length; i++) {\n"
-        "    bytes[i] = text.charCodeAt(i);\n"
-        "  }\n"
-        "  return new WebAssembly.Module(bytes);\n"
+        'const base64 = "' + text + '";\n'
+        "if (Uint8Array.fromBase64) return new WebAssembly.Module(Uint8Array.fromBase64(base64));\n"
+        "const text = atob(base64), bytes = new Uint8Array(text.length);\n"
+        "for (let i = 0; i < text.length; i++) bytes[i] = text.charCodeAt(i);\n"
+        "return new WebAssembly.Module(bytes);\n"
         "})();\n"
     )

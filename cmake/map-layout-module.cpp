@@ -23,17 +23,19 @@ int main(int argc, char **argv)
     }
     std::fprintf(out,
                  "// Made by cmake/map-layout-module.cpp from src/maptable/map_layout.h.\n"
-                 "// Records in each table, and the bytes of one.\n"
-                 "export const count = %zu;\n"
-                 "export const recordBytes = %zu;\n"
-                 "// Bytes from one record's start to the next in the PC file.\n"
-                 "export const pcSlotBytes = %zu;\n"
-                 "// Bytes the PC table covers, and the Mac table.\n"
-                 "export const pcTableBytes = %zu;\n"
-                 "export const macTableBytes = %zu;\n"
-                 "// Where the PC table starts for each kind of map data, and the Mac table.\n"
-                 "export const pcTableStart = { original: %ld, ostrel: %ld };\n"
-                 "export const macTableStart = %ld;\n",
+                 "export const layout = {\n"
+                 "  // Records in each table, and the bytes of one.\n"
+                 "  count: %zu,\n"
+                 "  recordBytes: %zu,\n"
+                 "  // Bytes from one record's start to the next in the PC file.\n"
+                 "  pcSlotBytes: %zu,\n"
+                 "  // Bytes the PC table covers, and the Mac table.\n"
+                 "  pcTableBytes: %zu,\n"
+                 "  macTableBytes: %zu,\n"
+                 "  // Where the PC table starts for each kind of map data, and the Mac table.\n"
+                 "  pcTableStart: { original: %ld, ostrel: %ld },\n"
+                 "  macTableStart: %ld,\n"
+                 "};\n",
                  MAP_COUNT, MAP_RECORD_BYTES, PC_RECORD_STRIDE, PC_TABLE_BYTES, MAC_TABLE_BYTES,
                  pcTableOffset(original), pcTableOffset(ostrel), MAC_TABLE_OFFSET);
     return std::fclose(out) == 0 ? 0 : 1;

@@ -41,15 +41,22 @@ map_layout_module(${layout_module})
 # The page's modules bundled into the one script at the end of its body: an
 # IIFE, since a module script cannot load from file://, minified, its
 # imports of "map-layout" the module above. Every module imports what it
-# uses, so esbuild finds them all from main.js.
+# uses, so esbuild finds them all from page.js.
 file(GLOB page_modules CONFIGURE_DEPENDS ${web_source}/*.js)
 add_custom_command(OUTPUT ${page_parts}/page-rooms.js
-  COMMAND ${ESBUILD} main.js --bundle --format=iife --minify --charset=utf8
+  COMMAND ${ESBUILD} page.js --bundle --format=iife --minify --charset=utf8
     --legal-comments=none "--banner:js=\"use strict\";"
     --alias:map-layout=${layout_module} --log-level=warning
     --outfile=${page_parts}/page-rooms.js
   WORKING_DIRECTORY ${web_source}
   DEPENDS ${page_modules} ${layout_module} VERBATIM)
+# The page's style, minified by esbuild too: what each browser that opens
+# the page is sent, and not its comments and indentation.
+add_custom_command(OUTPUT ${page_parts}/page.css
+  COMMAND ${ESBUILD} page.css --minify --charset=utf8 --log-level=warning
+    --outfile=${page_parts}/page.css
+  WORKING_DIRECTORY ${web_source}
+  DEPENDS ${web_source}/page.css VERBATIM)
 # The WebAssembly goes into a script, so that the page compiles it
 # itself: opened from file:// there is nothing it could fetch, and the
 # page allows no connection anyway.
@@ -62,10 +69,10 @@ add_custom_command(OUTPUT ${page_parts}/map-data-tool-wasm.js
 add_custom_command(OUTPUT ${page_folder}/index.html
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/inline-page.py
     ${page_folder}/index.html ${web_source}/index.html
-    page.css=${web_source}/page.css
+    page.css=${page_parts}/page.css
     map-data-tool-wasm.js=${page_parts}/map-data-tool-wasm.js
     page-rooms.js=${page_parts}/page-rooms.js
-  DEPENDS ${web_source}/index.html ${web_source}/page.css ${page_parts}/map-data-tool-wasm.js
+  DEPENDS ${web_source}/index.html ${page_parts}/page.css ${page_parts}/map-data-tool-wasm.js
     ${page_parts}/page-rooms.js ${CMAKE_CURRENT_LIST_DIR}/inline-page.py
   VERBATIM)
 add_custom_command(OUTPUT ${page_folder}/LICENSE

@@ -17,7 +17,8 @@
 // field, is refused with a note rather than sent, since the tool would
 // answer a million answers one by one.
 
-const byId = (id) => document.getElementById(id);
+import { byId, newElement, scrollToShow } from "./shown.js";
+
 const transcript = byId("transcript");
 const answer = byId("answer");
 const answerPrompt = byId("answer-prompt");
@@ -110,7 +111,7 @@ function drawOutput() {
 
 function showEcho(text) {
   drawOutput();
-  const span = document.createElement("span");
+  const span = newElement("span");
   span.className = "echo";
   span.textContent = text;
   transcript.appendChild(span);
@@ -239,7 +240,7 @@ function refused(what, length) {
 // is at the console.
 function keepInView() {
   if (document.activeElement === answer) {
-    answer.scrollIntoView({ block: "nearest" });
+    scrollToShow(answer);
   }
 }
 

@@ -16,9 +16,14 @@ export class CopyResult {
   // (one added later replaces it), and the bytes it left.
   #told = null;
 
+  #layout;
+  #account;
+
+  // A copy's result from the map table's `layout` and the folder's
+  // `account` of its files.
   constructor(layout, account) {
-    this.layout = layout;
-    this.account = account;
+    this.#layout = layout;
+    this.#account = account;
   }
 
   get underWay() {
@@ -32,12 +37,12 @@ export class CopyResult {
 
   // A copy starts with the choice as for copyLine() (web/copy-facts.js).
   begin({ pc, mac, direction, variant }) {
-    const account = this.account;
+    const account = this.#account;
     const name = destinationSlot(direction);
     const destination = name === "pc" ? pc : mac;
     this.#underWay = {
       destination,
-      table: tableOf(this.layout, name, variant),
+      table: tableOf(this.#layout, name, variant),
       writes: account.writes(destination),
       version: account.version(destination),
       // The bytes before the copy, to tell which records it changed: the
@@ -53,7 +58,7 @@ export class CopyResult {
     if (this.#underWay === null || state === "working") {
       return false;
     }
-    const account = this.account;
+    const account = this.#account;
     const { destination, table, writes, version, before } = this.#underWay;
     this.#underWay = null;
     const wrote = account.writes(destination) > writes;
@@ -68,7 +73,7 @@ export class CopyResult {
       result,
       version: account.version(destination),
       changed: account.version(destination) !== version && !sameBytes(before, result),
-      records: wrote ? recordsDiffering(this.layout, before, table, result, table) : 0,
+      records: wrote ? recordsDiffering(this.#layout, before, table, result, table) : 0,
       holds: null, // whether the file holds them, as last compared: { version, value }
     };
     return true;
@@ -78,10 +83,10 @@ export class CopyResult {
   // compared once for each version of it.
   #holdsResult() {
     const told = this.#told;
-    const version = this.account.version(told.destination);
+    const version = this.#account.version(told.destination);
     if (told.holds === null || told.holds.version !== version) {
       const value =
-        version === told.version || sameBytes(this.account.bytes(told.destination), told.result);
+        version === told.version || sameBytes(this.#account.bytes(told.destination), told.result);
       told.holds = { version, value };
     }
     return told.holds.value;
@@ -96,7 +101,7 @@ export class CopyResult {
     if (this.#told === null) {
       return [];
     }
-    const account = this.account;
+    const account = this.#account;
     const lines = [];
     const line = (...parts) => lines.push({ line: parts });
     const { destination, state, said, wrote, added, changed, records } = this.#told;
@@ -105,7 +110,7 @@ export class CopyResult {
     // unless it holds the very bytes the copy left.
     const replaced = account.additions(destination) !== added;
     const holds = !replaced || this.#holdsResult();
-    const count = this.layout.count;
+    const count = this.#layout.count;
     const what =
       records > 0
         ? [`Copied: ${records} of the ${count} map records in `, ...shown, " changed."]

@@ -4,11 +4,10 @@
 
 import { sizeText } from "./file-facts.js";
 import { FolderAccount } from "./folder-account.js";
-import { isolated, shown } from "./shown.js";
+import { byId, isolated, newElement, shown } from "./shown.js";
 
 export const account = new FolderAccount();
 
-const byId = (id) => document.getElementById(id);
 const table = byId("folder");
 const list = byId("folder-files");
 const empty = byId("folder-empty");
@@ -16,16 +15,16 @@ const problems = byId("file-problems");
 
 function render() {
   const rows = account.list().map(({ own, folderName, size }) => {
-    const row = document.createElement("tr");
-    const nameCell = document.createElement("td");
+    const row = newElement("tr");
+    const nameCell = newElement("td");
     nameCell.appendChild(isolated(folderName));
     if (folderName !== own.normalize("NFC")) {
-      const ownName = document.createElement("span");
+      const ownName = newElement("span");
       ownName.className = "own-name";
       ownName.append(" (your file ", isolated(own), ")");
       nameCell.appendChild(ownName);
     }
-    const sizeCell = document.createElement("td");
+    const sizeCell = newElement("td");
     sizeCell.className = "size";
     sizeCell.textContent = sizeText(size);
     row.append(nameCell, sizeCell);
@@ -49,7 +48,7 @@ export async function add(entries, startsReading) {
     startsReading();
     const result = await added;
     if (Array.isArray(result)) {
-      const line = document.createElement("p");
+      const line = newElement("p");
       line.append(...shown(result));
       problems.appendChild(line);
     }

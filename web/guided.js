@@ -5,18 +5,17 @@
 // state, and passes the person's actions in. It knows where the tool is
 // only from the console, and the files only from the folder's account.
 
-import * as layout from "map-layout";
+import { layout } from "map-layout";
 import { copyLine, facts, shortOf, whyNot } from "./copy-facts.js";
 import { CopyResult } from "./copy-result.js";
 import { sizeText } from "./file-facts.js";
 import { account } from "./folder.js";
 import { asked, textOf } from "./message.js";
 import * as saving from "./saving.js";
-import { shown } from "./shown.js";
+import { byId, newElement, scrollToShow, shown } from "./shown.js";
 import { SLOT_NAMES, Slots } from "./slots.js";
 import * as toolConsole from "./console.js";
 
-const byId = (id) => document.getElementById(id);
 const copyButton = byId("copy");
 const copyWhy = byId("copy-why");
 const copyFacts = byId("copy-facts");
@@ -81,7 +80,7 @@ function drawSlots() {
     if (what !== null && what.reading !== undefined) {
       parts = shown([{ name: what.reading }, " is being read…"]);
     } else if (what !== null) {
-      const size = document.createElement("span");
+      const size = newElement("span");
       size.className = "size";
       size.textContent = sizeText(what.size) + " bytes";
       parts = [...shown(account.labelled(what.own)), ", ", size];
@@ -99,7 +98,7 @@ function drawResult() {
     if (item.save !== undefined) {
       return saving.button(item.save, resultBox);
     }
-    const element = document.createElement(item.quote !== undefined ? "blockquote" : "p");
+    const element = newElement(item.quote !== undefined ? "blockquote" : "p");
     if (item.quote !== undefined) {
       element.textContent = item.quote;
     } else {
@@ -147,10 +146,10 @@ function finish(state) {
   // unless the person went on at the console.
   requestAnimationFrame(() => {
     if (!toolConsole.answering()) {
-      resultBox.scrollIntoView({ block: "nearest" });
+      scrollToShow(resultBox);
       const save = resultBox.querySelector("button");
       if (save) {
-        save.scrollIntoView({ block: "nearest" });
+        scrollToShow(save);
       }
     }
   });
@@ -189,7 +188,7 @@ export function given(name, entries, results) {
   const element = boxes.get(name).note;
   element.replaceChildren(...shown(note));
   if (note.length > 0) {
-    element.scrollIntoView({ block: "nearest" });
+    scrollToShow(element);
   }
   draw();
 }

@@ -5,94 +5,99 @@
 // guided copy and the save area in that order. The parts call each other's
 // faces only; none reads or sets another's state. web/README.md draws it.
 //
-// The parts are given, as web/main.js gives them, so that a test can run
-// a session on stand-ins.
+// It is the page's one script, bundled with all it imports by esbuild
+// (cmake/web-edition.cmake). `mapDataToolWasm` is the WebAssembly that the
+// script in the page's head compiled while the rest of the page loaded
+// (cmake/embed-wasm.py): the one name the page's two scripts share.
 
-// Starts the page's first session on `wasm`, the tool's compiled
-// WebAssembly, with the parts' faces: `toolRun` (web/tool-run.js),
-// `toolConsole`, `folder`, `guidedCopy`, `saving` and `dragAndDrop`.
-export function startPage({ wasm, toolRun, toolConsole, folder, guidedCopy, saving, dragAndDrop }) {
-  const byId = (id) => document.getElementById(id);
-  const sessionEnd = byId("session-end");
+import * as toolConsole from "./console.js";
+import * as dragAndDrop from "./drag.js";
+import * as folder from "./folder.js";
+import * as guidedCopy from "./guided.js";
+import * as saving from "./saving.js";
+import * as toolRun from "./tool-run.js";
+import { byId } from "./shown.js";
 
-  toolConsole.onState((state) => {
-    if (state === "working") {
-      guidedCopy.toolState(state);
-      return;
-    }
-    folder.lookAtWrites();
-    const told = guidedCopy.toolState(state);
-    saving.show(!told);
-    if (toolConsole.answering()) {
-      saving.bringIntoView();
-    }
-    if (state === "ended") {
-      sessionEnd.hidden = false;
-      byId("start-again").focus();
-    }
-  });
-  // A save changes what the result beside Copy and the save area say.
-  saving.onSaved(() => {
-    guidedCopy.draw();
-    saving.show(false);
-  });
+const wasm = globalThis.mapDataToolWasm;
+const sessionEnd = byId("session-end");
 
-  async function addFiles(entries, slot) {
-    guidedCopy.adding(slot || null, entries);
-    const results = await folder.add(entries, guidedCopy.draw);
-    if (slot) {
-      guidedCopy.given(slot, entries, results);
-    } else {
-      guidedCopy.toolState(toolConsole.state());
-      toolConsole.focusAnswer();
-    }
-    saving.show(false);
+toolConsole.onState((state) => {
+  if (state === "working") {
+    guidedCopy.toolState(state);
+    return;
   }
-
-  // The files of a pick; the picker is emptied, so that the same file may
-  // be picked again.
-  function picked(input) {
-    const list = Array.from(input.files, (file) => ({ file, isFolder: false }));
-    input.value = "";
-    return list;
+  folder.lookAtWrites();
+  const told = guidedCopy.toolState(state);
+  saving.show(!told);
+  if (toolConsole.answering()) {
+    saving.bringIntoView();
   }
-
-  byId("add-files").addEventListener("click", () => byId("file-input").click());
-  byId("file-input").addEventListener("change", (event) => addFiles(picked(event.target)));
-  for (const [slot, input] of guidedCopy.inputs()) {
-    input.addEventListener("change", () => addFiles(picked(input), slot));
+  if (state === "ended") {
+    sessionEnd.hidden = false;
+    byId("start-again").focus();
   }
-  dragAndDrop.markable(guidedCopy.slotBoxes());
-  dragAndDrop.onDrop((entries, target) => addFiles(entries, guidedCopy.slotAt(target)));
+});
+// A save changes what the result beside Copy and the save area say.
+saving.onSaved(() => {
+  guidedCopy.draw();
+  saving.show(false);
+});
 
-  // A fresh run of the tool on the folder as it is.
-  function startSession() {
-    toolConsole.begin();
-    guidedCopy.newSession();
-    folder.forgetProblems();
-    sessionEnd.hidden = true;
-    byId("no-scripts").hidden = true;
-    for (const id of ["guided", "folder-section", "tool"]) {
-      byId(id).hidden = false;
-    }
-    // Where the window shows the console beside the guided copy; elsewhere
-    // the page opens at its top, and the answer field takes the focus once
-    // the person turns to the console.
-    toolConsole.focusAnswer(true);
-    toolRun
-      .start(wasm, { ...toolConsole.streams, files: folder.account })
-      .then(() => toolConsole.end(), runFailed);
+async function addFiles(entries, slot) {
+  guidedCopy.adding(slot || null, entries);
+  const results = await folder.add(entries, guidedCopy.draw);
+  if (slot) {
+    guidedCopy.given(slot, entries, results);
+  } else {
+    guidedCopy.toolState(toolConsole.state());
+    toolConsole.focusAnswer();
   }
-
-  // A run that fails (a trap in the WebAssembly, or a fault of the host's
-  // own) ends the session as the tool's end does, saying so in the console.
-  function runFailed(error) {
-    console.error(error);
-    const text = `\nThe tool stopped unexpectedly (${error}).\n`;
-    toolConsole.streams.output(new TextEncoder().encode(text));
-    toolConsole.end();
-  }
-
-  byId("start-again").addEventListener("click", startSession);
-  startSession();
+  saving.show(false);
 }
+
+// The files of a pick; the picker is emptied, so that the same file may
+// be picked again.
+function picked(input) {
+  const list = Array.from(input.files, (file) => ({ file, isFolder: false }));
+  input.value = "";
+  return list;
+}
+
+byId("add-files").addEventListener("click", () => byId("file-input").click());
+byId("file-input").addEventListener("change", (event) => addFiles(picked(event.target)));
+for (const [slot, input] of guidedCopy.inputs()) {
+  input.addEventListener("change", () => addFiles(picked(input), slot));
+}
+dragAndDrop.markable(guidedCopy.slotBoxes());
+dragAndDrop.onDrop((entries, target) => addFiles(entries, guidedCopy.slotAt(target)));
+
+// A fresh run of the tool on the folder as it is.
+function startSession() {
+  toolConsole.begin();
+  guidedCopy.newSession();
+  folder.forgetProblems();
+  sessionEnd.hidden = true;
+  byId("no-scripts").hidden = true;
+  for (const id of ["guided", "folder-section", "tool"]) {
+    byId(id).hidden = false;
+  }
+  // Where the window shows the console beside the guided copy; elsewhere
+  // the page opens at its top, and the answer field takes the focus once
+  // the person turns to the console.
+  toolConsole.focusAnswer(true);
+  toolRun
+    .start(wasm, { ...toolConsole.streams, files: folder.account })
+    .then(() => toolConsole.end(), runFailed);
+}
+
+// A run that fails (a trap in the WebAssembly, or a fault of the host's
+// own) ends the session as the tool's end does, saying so in the console.
+function runFailed(error) {
+  console.error(error);
+  const text = `\nThe tool stopped unexpectedly (${error}).\n`;
+  toolConsole.streams.output(new TextEncoder().encode(text));
+  toolConsole.end();
+}
+
+byId("start-again").addEventListener("click", startSession);
+startSession();

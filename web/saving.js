@@ -11,8 +11,7 @@
 import { savedNames } from "./file-facts.js";
 import { account } from "./folder.js";
 import { textOf } from "./message.js";
-import { shown } from "./shown.js";
-const byId = (id) => document.getElementById(id);
+import { byId, newElement, scrollToShow, shown } from "./shown.js";
 const section = byId("save-section");
 const changes = byId("changes");
 const saveNote = byId("save-note");
@@ -59,7 +58,7 @@ async function download(own) {
     const blob = new Blob([bytes], { type: "application/octet-stream" });
     await blob.slice(Math.max(0, blob.size - 1)).arrayBuffer();
     href = URL.createObjectURL(blob);
-    const link = document.createElement("a");
+    const link = newElement("a");
     link.href = href;
     link.download = own;
     document.body.appendChild(link);
@@ -119,7 +118,7 @@ async function save(own, pressed, part) {
 
 // A Save button for `own`, the same wherever it stands in `part`.
 function button(own, part) {
-  const element = document.createElement("button");
+  const element = newElement("button");
   element.type = "button";
   element.dataset.name = own;
   element.append("Save ", ...shown(account.labelled(own)));
@@ -139,7 +138,7 @@ function drawList() {
     return;
   }
   listed = key;
-  const note = document.createElement("p");
+  const note = newElement("p");
   const names = (list) =>
     list.flatMap((own, i) => [...(i > 0 ? [", "] : []), ...account.labelled(own)]);
   if (changed.length === 0) {
@@ -165,9 +164,9 @@ function drawList() {
     changes.replaceChildren(note);
     return;
   }
-  const list = document.createElement("ul");
+  const list = newElement("ul");
   for (const own of unsaved) {
-    const item = document.createElement("li");
+    const item = newElement("li");
     item.appendChild(button(own, changes));
     list.appendChild(item);
   }
@@ -228,5 +227,5 @@ export { button, outcome };
 
 // The save area in the window, below the console.
 export function bringIntoView() {
-  section.scrollIntoView({ block: "nearest" });
+  scrollToShow(section);
 }

@@ -1,10 +1,16 @@
-// A message (web/message.js) as the page shows it: its words as text, each
-// name in a <bdi>, since a name may hold marks that would turn the text
-// around it.
+// What the page's parts draw with: a message (web/message.js) as the page
+// shows it, its words as text and each name in a <bdi>, since a name may
+// hold marks that would turn the text around it; and the page's elements
+// by their ids.
+
+export const byId = (id) => document.getElementById(id);
+export const newElement = (tag) => document.createElement(tag);
+// Scrolls `element` into the window as little as shows it.
+export const scrollToShow = (element) => element.scrollIntoView({ block: "nearest" });
 
 // A name among the page's words, isolated from them.
 export function isolated(name) {
-  const element = document.createElement("bdi");
+  const element = newElement("bdi");
   element.textContent = name;
   return element;
 }

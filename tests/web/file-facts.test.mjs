@@ -351,6 +351,20 @@ test('a write that leaves other bytes of the hash the file had is a change, and 
   assert.equal(page.asked.length, 1, 'the bytes saved, added over the change, ask first');
 });
 
+test('the bytes last saved, added back once the tool wrote others, are the same file: nothing is asked', async () => {
+  const page = await freshFolder();
+  const added = filled(5000, 6);
+  await addFiles(page, fileOf('data.bin', added));
+  toolWrites(page, 'data.bin', new Uint8Array(16).fill(7), 100);
+  const saved = page.account.bytes('data.bin');
+  page.account.markSaved('data.bin', saved);
+  toolWrites(page, 'data.bin', added.subarray(100, 116), 100);
+  assert.deepEqual([...page.account.changed()], [], 'written back to the bytes added');
+  assert.deepEqual([...(await addFiles(page, fileOf('data.bin', saved.slice())))], [''], 'the saved bytes come in');
+  assert.deepEqual(page.asked, [], 'without a question');
+  assert.ok(sameBytes(page.account.bytes('data.bin'), saved), 'data.bin holds them');
+});
+
 test('bytes the folder handed out stay as they were after the tool writes', async () => {
   const page = await freshFolder();
   const bytes = filled(5000, 5);

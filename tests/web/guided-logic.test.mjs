@@ -17,7 +17,7 @@ import { textOf } from '../../web/message.js';
 import { Slots } from '../../web/slots.js';
 
 assert.ok(process.env.MAP_DATA_TOOL_LAYOUT, 'MAP_DATA_TOOL_LAYOUT names the layout module the build made');
-const layout = await import(pathToFileURL(process.env.MAP_DATA_TOOL_LAYOUT));
+const { layout } = await import(pathToFileURL(process.env.MAP_DATA_TOOL_LAYOUT));
 const { count, recordBytes } = layout;
 
 const PC = 'game.exe';

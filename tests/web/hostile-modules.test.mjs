@@ -8,11 +8,11 @@
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import test from 'node:test';
-import { startPage } from '../../web/page.js';
+import { pathToFileURL } from 'node:url';
 import * as toolRun from '../../web/tool-run.js';
 
 const EFAULT = 21;
@@ -197,10 +197,52 @@ for (const [name, body, status, after = {}] of CASES) {
   });
 }
 
-// A session of the page (web/page.js) on the host (web/tool-run.js), the
-// other rooms stand-ins: the console notes what it is given and tells the page when
-// it ends, the rest do nothing. The line the tool waits for, if it does,
-// is given once the page has settled.
+// The page's script (web/page.js) as it is, in a folder of its own beside
+// stand-ins for the rooms it imports, each of which hands its calls to the
+// stand-in of the case at hand (globalThis.pageStandIns), and the very
+// modules it imports besides, the page's own host (web/tool-run.js) among
+// them.
+const ROOMS = {
+  'console.js': [
+    'toolConsole',
+    ['begin', 'end', 'focusAnswer', 'onState', 'answering', 'state'],
+    { streams: ['output', 'input'] },
+  ],
+  'drag.js': ['dragAndDrop', ['markable', 'onDrop'], {}],
+  'folder.js': ['folder', ['forgetProblems', 'lookAtWrites', 'add'], { account: ['named', 'written'] }],
+  'guided.js': [
+    'guidedCopy',
+    ['newSession', 'toolState', 'slotAt', 'draw', 'adding', 'given', 'inputs', 'slotBoxes'],
+    {},
+  ],
+  'saving.js': ['saving', ['show', 'onSaved', 'bringIntoView'], {}],
+};
+const pageFolder = path.join(scratch, 'page');
+mkdirSync(pageFolder);
+const pageSource = readFileSync(new URL('../../web/page.js', import.meta.url), 'utf8');
+writeFileSync(path.join(pageFolder, 'page.js'), pageSource);
+for (const [, file] of pageSource.matchAll(/^import .* from "\.\/([\w-]+\.js)";$/gm)) {
+  if (!(file in ROOMS)) {
+    const real = String(new URL(`../../web/${file}`, import.meta.url));
+    writeFileSync(path.join(pageFolder, file), `export * from ${JSON.stringify(real)};\n`);
+  }
+}
+for (const [file, [room, calls, objects]] of Object.entries(ROOMS)) {
+  const call = (name, from = '') => `(...args) => globalThis.pageStandIns.${room}${from}.${name}(...args)`;
+  const lines = calls.map((name) => `export const ${name} = ${call(name)};`);
+  for (const [object, names] of Object.entries(objects)) {
+    lines.push(
+      `export const ${object} = { ${names.map((name) => `${name}: ${call(name, `.${object}`)}`).join(', ')} };`,
+    );
+  }
+  writeFileSync(path.join(pageFolder, file), lines.join('\n') + '\n');
+}
+let sessions = 0;
+
+// A session of the page on the host, the other rooms stand-ins: the
+// console notes what it is given and tells the page when it ends, the rest
+// do nothing. The line the tool waits for, if it does, is given once the
+// page has settled.
 async function session(module) {
   const elements = new Map();
   const element = (id) => {
@@ -230,24 +272,22 @@ async function session(module) {
     answering: () => false,
     state: () => 'working',
   });
-  globalThis.document = { getElementById: element };
-  // What the page sends the browser's console.
-  const error = console.error;
-  console.error = (logged) => seen.logged.push(logged);
-  startPage({
-    wasm: module,
-    toolRun,
+  globalThis.pageStandIns = {
     toolConsole,
-    folder: standIn(['forgetProblems', 'lookAtWrites', 'add'], {
-      account: standIn(['named', 'written']),
-    }),
+    folder: standIn(['forgetProblems', 'lookAtWrites', 'add'], { account: standIn(['named', 'written']) }),
     guidedCopy: standIn(['newSession', 'toolState', 'slotAt', 'draw', 'adding', 'given'], {
       inputs: () => [],
       slotBoxes: () => [],
     }),
     saving: standIn(['show', 'onSaved', 'bringIntoView']),
     dragAndDrop: standIn(['markable', 'onDrop']),
-  });
+  };
+  globalThis.document = { getElementById: element };
+  globalThis.mapDataToolWasm = module;
+  // What the page sends the browser's console.
+  const error = console.error;
+  console.error = (logged) => seen.logged.push(logged);
+  await import(`${pathToFileURL(path.join(pageFolder, 'page.js'))}?session=${++sessions}`);
   const settled = () => new Promise((resolve) => setImmediate(resolve));
   await settled();
   if (seen.give) {
