@@ -67,12 +67,9 @@ text = base64.b64encode(module).decode("ascii")
 # every browser that opens it.
 with open(script_path, "w", encoding="ascii", newline="\n") as script:
     script.write(
-        '"use strict";\n'
-        "var mapDataToolWasm = (() => {\n"
-        'const base64 = "' + text + '";\n'
-        "if (Uint8Array.fromBase64) return new WebAssembly.Module(Uint8Array.fromBase64(base64));\n"
-        "const text = atob(base64), bytes = new Uint8Array(text.length);\n"
-        "for (let i = 0; i < text.length; i++) bytes[i] = text.charCodeAt(i);\n"
-        "return new WebAssembly.Module(bytes);\n"
-        "})();\n"
+        '"use strict";var mapDataToolWasm=(()=>{const base64 = "' + text + '";'
+        "if(Uint8Array.fromBase64)return new WebAssembly.Module(Uint8Array.fromBase64(base64));"
+        "const t=atob(base64),b=new Uint8Array(t.length);"
+        "for(let i=0;i<t.length;i++)b[i]=t.charCodeAt(i);"
+        "return new WebAssembly.Module(b)})();\n"
     )

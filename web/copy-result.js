@@ -30,11 +30,6 @@ export class CopyResult {
     return this.#underWay !== null;
   }
 
-  // The destination of the last copy made, or null.
-  get destination() {
-    return this.#told === null ? null : this.#told.destination;
-  }
-
   // A copy starts with the choice as for copyLine() (web/copy-facts.js).
   begin({ pc, mac, direction, variant }) {
     const account = this.#account;

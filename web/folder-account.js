@@ -21,6 +21,8 @@ const SIZE_LIMIT_TEXT = "256 MiB";
 // before it is read.
 export const TOTAL_LIMIT = 512 * 1024 * 1024;
 const TOTAL_LIMIT_TEXT = "512 MiB";
+// Both refusals end with why the limit does no harm.
+const FEW_MB = "The PC file and the Mac file have a few MB, and ";
 
 const unsaved = (file) => file.changed && !file.savedNow;
 
@@ -32,6 +34,10 @@ export class FolderAccount {
   #written = new Set(); // names in the folder the tool wrote since the last look
   #reading = new Map(); // the files being read, by their own names: their sizes
   #state = 0; // the last number given to bytes as they are now
+
+  #file(own) {
+    return this.#files.get(own);
+  }
 
   #taken(name, own) {
     for (const [other, file] of this.#files) {
@@ -66,8 +72,8 @@ export class FolderAccount {
       return [
         name,
         ` is not added: it has ${sizeText(file.size)} bytes, and a file ` +
-          `may have at most ${SIZE_LIMIT_TEXT}. The PC file and the Mac file have a few MB, ` +
-          "and not every browser can save a bigger changed file.",
+          `may have at most ${SIZE_LIMIT_TEXT}. ${FEW_MB}` +
+          "not every browser can save a bigger changed file.",
       ];
     }
     // A file added in place of one of its name takes that one's room.
@@ -77,8 +83,8 @@ export class FolderAccount {
         name,
         ` is not added: it has ${sizeText(file.size)} bytes, and the files in the ` +
           `tool's folder may have at most ${TOTAL_LIMIT_TEXT} together, and those in it ` +
-          `have ${sizeText(others)} bytes. The PC file and the Mac file have a few MB, ` +
-          "and the page holds every file in memory.",
+          `have ${sizeText(others)} bytes. ${FEW_MB}` +
+          "the page holds every file in memory.",
       ];
     }
     return null;
@@ -123,7 +129,7 @@ export class FolderAccount {
   // that name, or null where nothing is. The file as added or as saved
   // again is the same file; any other bytes under its name are another.
   replaceQuestion(own, bytes) {
-    const known = this.#files.get(own);
+    const known = this.#file(own);
     if (!known || sameBytes(bytes, this.bytes(own))) {
       return null;
     }
@@ -144,7 +150,7 @@ export class FolderAccount {
 
   // The file `own` as added, holding `bytes`, in place of any of its name.
   put(own, bytes) {
-    const known = this.#files.get(own);
+    const known = this.#file(own);
     const folderName = known
       ? known.folderName
       : folderNameFor(own, (taker) => this.#taken(taker, own));
@@ -231,7 +237,7 @@ export class FolderAccount {
   }
 
   folderName(own) {
-    return this.#files.get(own).folderName;
+    return this.#file(own).folderName;
   }
 
   // The files as the folder lists them, by their names in the tool's
@@ -248,7 +254,7 @@ export class FolderAccount {
   // folder where that differs to the eye: a name that looks like another's
   // went in under a name of its own. As a message, and as its text.
   labelled(own) {
-    const name = this.#files.get(own).folderName;
+    const name = this.#file(own).folderName;
     return name === own.normalize("NFC")
       ? [{ name: own }]
       : [{ name: own }, " (in the tool's folder as ", { name }, ")"];
@@ -267,38 +273,38 @@ export class FolderAccount {
   // The bytes under `own` as they are now: another after a write that
   // changed them, and after the file is replaced by one added.
   version(own) {
-    return `${this.#adds.get(own)}:${this.#files.get(own).state}`;
+    return `${this.#adds.get(own)}:${this.#file(own).state}`;
   }
 
   size(own) {
-    return this.#files.get(own).content.size;
+    return this.#file(own).content.size;
   }
 
   writes(own) {
-    return this.#files.get(own).writes;
+    return this.#file(own).writes;
   }
 
   // The bytes under `own` as they are now, which stay as they are: the
   // tool's next write goes into a copy.
   bytes(own) {
-    const content = this.#files.get(own).content;
+    const content = this.#file(own).content;
     return content.bytes.subarray(0, content.size);
   }
 
   // The files whose bytes differ from those added, by their own names.
   changed() {
     return Array.from(this.#files.keys())
-      .filter((own) => this.#files.get(own).changed)
+      .filter((own) => this.#file(own).changed)
       .sort();
   }
 
   isSaved(own) {
-    return this.#files.get(own).savedNow;
+    return this.#file(own).savedNow;
   }
 
   // The file was saved holding `bytes`, as `bytes()` gave them.
   markSaved(own, bytes) {
-    const file = this.#files.get(own);
+    const file = this.#file(own);
     file.saved = bytes;
     file.savedNow = sameBytes(bytes, this.bytes(own));
   }

@@ -10,9 +10,9 @@ import { copyLine, facts, shortOf, whyNot } from "./copy-facts.js";
 import { CopyResult } from "./copy-result.js";
 import { sizeText } from "./file-facts.js";
 import { account } from "./folder.js";
-import { asked, textOf } from "./message.js";
+import { asked } from "./message.js";
 import * as saving from "./saving.js";
-import { byId, newElement, scrollToShow, shown } from "./shown.js";
+import { byId, newElement, scrollToShow, showIn, shown } from "./shown.js";
 import { SLOT_NAMES, Slots } from "./slots.js";
 import * as toolConsole from "./console.js";
 
@@ -57,17 +57,10 @@ const reason = () =>
     ...choice(),
   });
 
-// Shows the message `parts` in `element`, where its words changed.
-function show(element, parts) {
-  if (element.textContent !== textOf(parts)) {
-    element.replaceChildren(...shown(parts));
-  }
-}
-
 function update() {
   const why = reason();
-  show(copyWhy, why);
-  show(copyFacts, slots.beingRead(account) === null ? facts(layout, account, choice()) : []);
+  showIn(copyWhy, why);
+  showIn(copyFacts, slots.beingRead(account) === null ? facts(layout, account, choice()) : []);
   copyButton.setAttribute("aria-disabled", why.length === 0 ? "false" : "true");
 }
 
@@ -158,7 +151,7 @@ function finish(state) {
 
 function drawNotes() {
   for (const [name, slot] of boxes) {
-    show(slot.note, slots.note(name));
+    showIn(slot.note, slots.note(name));
   }
 }
 

@@ -3,6 +3,8 @@
 // hold marks that would turn the text around it; and the page's elements
 // by their ids.
 
+import { textOf } from "./message.js";
+
 export const byId = (id) => document.getElementById(id);
 export const newElement = (tag) => document.createElement(tag);
 // Scrolls `element` into the window as little as shows it.
@@ -18,3 +20,11 @@ export function isolated(name) {
 // The parts of a message as nodes to append.
 export const shown = (parts) =>
   parts.map((part) => (typeof part === "string" ? part : isolated(part.name)));
+
+// Shows the message `parts` in `element`, where its words changed: drawn
+// anew, a live region's words are read again.
+export function showIn(element, parts) {
+  if (element.textContent !== textOf(parts)) {
+    element.replaceChildren(...shown(parts));
+  }
+}

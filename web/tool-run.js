@@ -95,14 +95,12 @@ export function lookUp(path, files) {
   return { entry, name: name ?? "." };
 }
 
-// A run's state: the module's exports, the open descriptors, where the
-// host keeps the tool's stack while it waits, and the streams and folder
-// it was given. Each call below is a plain function of it.
-function newRun({ output, input, files }, finished, failed) {
+// A run's state: the streams and folder it was given, how it ends, the
+// module's exports, the open descriptors, and where the host keeps the
+// tool's stack while it waits. Each call below is a plain function of it.
+function newRun(given, finished, failed) {
   return {
-    output,
-    input,
-    files,
+    ...given, // output, input, files
     finished,
     failed,
     exports: null,
@@ -439,7 +437,8 @@ function callsOf(run) {
   return calls;
 }
 
-/// Runs the tool to its end: `output(bytes)` is given each write of
+/// Runs the tool to its end, `given` { output, input, files, wrap }:
+/// `output(bytes)` is given each write of
 /// standard output, `input(room, give)` asked for at most `room` bytes of
 /// standard input, which it gives by `give(bytes)` at once or later;
 /// `files.named(name)` is the entry of that name in the folder, a file as
@@ -448,15 +447,14 @@ function callsOf(run) {
 /// each write to a file. `wrap(calls, memory)`, if given, gives the calls
 /// the tool makes in place of `calls`, as a test's host does to make some
 /// fail. Gives the tool's exit status.
-export function start(wasm, { output, input, files, wrap }) {
+export function start(wasm, given) {
   return new Promise((finished, failed) => {
-    const run = newRun({ output, input, files }, finished, failed);
+    const run = newRun(given, finished, failed);
     const calls = callsOf(run);
     const memory = () => run.exports.memory;
-    const instance = new WebAssembly.Instance(wasm, {
-      wasi_snapshot_preview1: wrap ? wrap(calls, memory) : calls,
-    });
-    run.exports = instance.exports;
+    run.exports = new WebAssembly.Instance(wasm, {
+      wasi_snapshot_preview1: given.wrap ? given.wrap(calls, memory) : calls,
+    }).exports;
     run.waitData = run.exports.malloc(8 + WAIT_ROOM) >>> 0;
     if (run.waitData === 0 || !inMemory(run, run.waitData, 8 + WAIT_ROOM)) {
       throw new RangeError("the tool's WebAssembly gave no room to wait for a line");
