@@ -4,9 +4,10 @@
 set(MAP_DATA_TOOL_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/${PROJECT_NAME})
 
 install(TARGETS map-data-tool RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-# The doc folder's README is the user's part of README.md.
+# The doc folder's README is the user's part of README.md; the guide it
+# links to goes beside it.
 file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/user-readme/README.md "${MAP_DATA_TOOL_USER_README}")
-install(FILES ${CMAKE_CURRENT_BINARY_DIR}/user-readme/README.md packaging/copyright
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/user-readme/README.md GUIDE.md packaging/copyright
   DESTINATION ${MAP_DATA_TOOL_DOC_DIR})
 # The man page's header names the version.
 configure_file(man/map-data-tool.1.in map-data-tool.1 @ONLY)

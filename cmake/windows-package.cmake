@@ -20,15 +20,19 @@ string(ASCII 239 187 191 utf8_bom)
 string(REPLACE "\n" "\r\n" readme "${MAP_DATA_TOOL_USER_README}")
 file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/README.txt "${utf8_bom}${readme}")
 
-# The license, with Windows line ends too.
+# The guide the README links to, and the license, with Windows line ends too.
+file(READ ${PROJECT_SOURCE_DIR}/GUIDE.md guide)
+string(REPLACE "\n" "\r\n" guide "${guide}")
+file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/GUIDE.txt "${utf8_bom}${guide}")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/GUIDE.md)
 file(READ ${PROJECT_SOURCE_DIR}/LICENSE license)
 string(REPLACE "\n" "\r\n" license "${license}")
 file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/LICENSE.txt "${utf8_bom}${license}")
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE)
 
 install(TARGETS map-data-tool RUNTIME DESTINATION .)
-install(FILES ${CMAKE_CURRENT_BINARY_DIR}/README.txt ${CMAKE_CURRENT_BINARY_DIR}/LICENSE.txt
-  DESTINATION .)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/README.txt ${CMAKE_CURRENT_BINARY_DIR}/GUIDE.txt
+  ${CMAKE_CURRENT_BINARY_DIR}/LICENSE.txt DESTINATION .)
 set(CPACK_GENERATOR ZIP)
 
 # The 32-bit .exe is for Windows XP and later: its headers name XP (5.1) as

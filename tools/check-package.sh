@@ -46,7 +46,8 @@ case "$name" in
 esac
 
 for file in bin/map-data-tool share/man/man1/map-data-tool.1.gz \
-  share/doc/map-data-tool/copyright share/doc/map-data-tool/README.md; do
+  share/doc/map-data-tool/copyright share/doc/map-data-tool/README.md \
+  share/doc/map-data-tool/GUIDE.md; do
   if [ ! -f "$top/$file" ]; then
     echo "$name lacks ${top#"$scratch"/root}/$file" >&2
     exit 1
@@ -73,6 +74,10 @@ readme=$(dirname "$(realpath "$0")")/../README.md
 users=$(awk '/^## Building from source$/ { exit } { print }' "$readme")
 if ! cmp -s <(printf '%s\n' "$users") "$top/share/doc/map-data-tool/README.md"; then
   echo "$name: its README is not the user's part of README.md" >&2
+  exit 1
+fi
+if ! cmp -s "$(dirname "$readme")/GUIDE.md" "$top/share/doc/map-data-tool/GUIDE.md"; then
+  echo "$name: its GUIDE.md is not the source's" >&2
   exit 1
 fi
 

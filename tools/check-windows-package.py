@@ -165,7 +165,8 @@ else:
 folder = f"map-data-tool-{version}-{'win64' if is_64_bit else 'win32'}/"
 with zipfile.ZipFile(zip_path) as package:
     names = sorted(package.namelist())
-    if names != [folder + "LICENSE.txt", folder + "README.txt", folder + "map-data-tool.exe"]:
+    expected = ["GUIDE.txt", "LICENSE.txt", "README.txt", "map-data-tool.exe"]
+    if names != [folder + name for name in expected]:
         problems.append(f"the ZIP holds {names}")
     else:
         readme = package.read(folder + "README.txt")
@@ -180,6 +181,11 @@ with zipfile.ZipFile(zip_path) as package:
                             "which old Notepads read it as ANSI")
         elif readme != UTF8_BOM + (users.rstrip(b"\n") + b"\n").replace(b"\n", b"\r\n"):
             problems.append("README.txt is not the user's part of README.md with CR LF line ends")
+        with open(os.path.join(os.path.dirname(readme_path), "GUIDE.md"), "rb") as source:
+            guide = source.read()
+        if package.read(folder + "GUIDE.txt") != UTF8_BOM + guide.replace(b"\n", b"\r\n"):
+            problems.append("GUIDE.txt is not GUIDE.md with CR LF line ends and the UTF-8 byte "
+                            "order mark")
         if not package.read(folder + "LICENSE.txt").startswith(UTF8_BOM):
             problems.append("LICENSE.txt lacks the UTF-8 byte order mark at its start, without "
                             "which old Notepads read it as ANSI")
