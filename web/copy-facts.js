@@ -6,6 +6,13 @@
 // `account` the folder's account of its files (web/folder-account.js).
 
 import { sizeText } from "./file-facts.js";
+import {
+  KIND_NAMES,
+  differingRecords,
+  kindsCompared,
+  recordsText,
+  tableOf,
+} from "./map-records.js";
 
 // The tool's answers for the choices: the menu's for the direction, the map
 // data question's for the kind of map data.
@@ -16,37 +23,13 @@ const VARIANT_NAMES = { original: "original", ostrel: "Ostrel" };
 // The slot the copy goes into, for the direction chosen.
 export const destinationSlot = (direction) => (direction === "pc-to-mac" ? "mac" : "pc");
 
-// Where the table of slot `name`'s file ("pc" or "mac") lies for the kind
-// of map data: its start, the bytes from one record to the next, and the
-// bytes it covers.
-export function tableOf(layout, name, variant) {
-  return name === "pc"
-    ? {
-        start: layout.pcTableStart[variant],
-        stride: layout.pcSlotBytes,
-        bytes: layout.pcTableBytes,
-      }
-    : { start: layout.macTableStart, stride: layout.recordBytes, bytes: layout.macTableBytes };
-}
+// Where each table lies and which records differ: web/map-records.js.
+export { tableOf } from "./map-records.js";
 
 // How many records differ between the table `one` in the bytes `a` and the
 // table `other` in `b`; a record cut short by a file's end differs.
-export function recordsDiffering(layout, a, one, b, other) {
-  const { count, recordBytes } = layout;
-  let differing = 0;
-  for (let i = 0; i < count; i++) {
-    const x = one.start + one.stride * i;
-    const y = other.start + other.stride * i;
-    let same = x + recordBytes <= a.length && y + recordBytes <= b.length;
-    for (let k = 0; same && k < recordBytes; k++) {
-      same = a[x + k] === b[y + k];
-    }
-    if (!same) {
-      differing++;
-    }
-  }
-  return differing;
-}
+export const recordsDiffering = (layout, a, one, b, other) =>
+  differingRecords(layout, a, one, b, other).length;
 
 // What the destination lacks, in words, where it is shorter than the end of
 // the table it would receive, or null. `choice`: { pc, mac, direction,
@@ -90,7 +73,7 @@ export function facts(layout, account, choice) {
   ) {
     return [];
   }
-  const differing = recordsDiffering(
+  const differing = differingRecords(
     layout,
     account.bytes(pc),
     pcTable,
@@ -100,10 +83,38 @@ export function facts(layout, account, choice) {
   const count = layout.count;
   const kind = `With the ${VARIANT_NAMES[variant]} map data`;
   return [
-    differing === 0
+    differing.length === 0
       ? `${kind}, the two files are in step: all ${count} map records are the same.`
-      : `${kind}, ${differing} of the ${count} map records differ between the two files.`,
+      : `${kind}, ${differing.length} of the ${count} map records differ between the two ` +
+        `files: ${recordsText(differing)}.`,
   ];
+}
+
+// Both kinds of map data side by side, while both slots hold a file of
+// their own: how many records differ for each, so that the kind the PC file
+// carries stands out where the person is unsure. Gives for each kind
+// `{ kind, chosen, line }`, its words a message; none otherwise.
+export function kindsFacts(layout, account, { pc, mac, variant }) {
+  if (!account.has(pc) || !account.has(mac) || pc === mac) {
+    return [];
+  }
+  const count = layout.count;
+  return kindsCompared(layout, account.bytes(pc), account.bytes(mac)).map(
+    ({ kind, fits, differing }) => {
+      const chosen = kind === variant;
+      const name = `${KIND_NAMES[kind]} map data${chosen ? ", the one chosen" : ""}: `;
+      return {
+        kind,
+        chosen,
+        line: [
+          name +
+            (fits
+              ? `${differing.length} of ${count} records differ.`
+              : "a file ends before its table, so it is not compared."),
+        ],
+      };
+    },
+  );
 }
 
 // Why Copy does not work now, or nothing where it does. `now`: the tool's

@@ -5,7 +5,8 @@
 // page.
 
 import { sameBytes } from "./file-facts.js";
-import { destinationSlot, recordsDiffering, tableOf } from "./copy-facts.js";
+import { destinationSlot } from "./copy-facts.js";
+import { differingRecords, recordsText, tableOf } from "./map-records.js";
 
 export class CopyResult {
   // The copy under way: its destination, its table, how often the tool had
@@ -68,7 +69,8 @@ export class CopyResult {
       result,
       version: account.version(destination),
       changed: account.version(destination) !== version && !sameBytes(before, result),
-      records: wrote ? recordsDiffering(this.#layout, before, table, result, table) : 0,
+      // The records it changed, numbered from 0.
+      records: wrote ? differingRecords(this.#layout, before, table, result, table) : [],
       holds: null, // whether the file holds them, as last compared: { version, value }
     };
     return true;
@@ -107,8 +109,12 @@ export class CopyResult {
     const holds = !replaced || this.#holdsResult();
     const count = this.#layout.count;
     const what =
-      records > 0
-        ? [`Copied: ${records} of the ${count} map records in `, ...shown, " changed."]
+      records.length > 0
+        ? [
+            `Copied: ${records.length} of the ${count} map records in `,
+            ...shown,
+            ` changed: ${recordsText(records)}.`,
+          ]
         : changed
           ? [
               `Copied: none of the ${count} map records in `,

@@ -28,6 +28,16 @@ export function isWindowsProgram(bytes) {
   return PE_SIGNATURE.every((byte, i) => bytes[at + i] === byte);
 }
 
+// The slots' files as oddness() and oddWords() take them, from the
+// folder's `account` (web/folder-account.js) and the slots' files by their
+// own names.
+export function slotFiles(account, { pc, mac }) {
+  const look = (own) =>
+    account.has(own) ? { own, windows: isWindowsProgram(account.bytes(own)) } : null;
+  // The same file in both slots is told as such (web/copy-facts.js).
+  return pc === mac ? { pc: null, mac: null } : { pc: look(pc), mac: look(mac) };
+}
+
 // What is odd about the slots' files, from `pc` and `mac`: each null (an
 // empty slot) or `{ own, windows }`, its own name and whether it is a
 // Windows program. Gives `{ pc, mac, swapped }`: whether each looks like the

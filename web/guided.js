@@ -6,11 +6,12 @@
 // only from the console, and the files only from the folder's account.
 
 import { layout } from "map-layout";
-import { copyLine, facts, shortOf, whyNot } from "./copy-facts.js";
+import { copyLine, destinationSlot, facts, kindsFacts, shortOf, whyNot } from "./copy-facts.js";
 import { CopyResult } from "./copy-result.js";
 import { sizeText } from "./file-facts.js";
+import { isWindowsProgram, oddness, oddWords, placeByKind, slotFiles } from "./file-checks.js";
 import { account } from "./folder.js";
-import { asked } from "./message.js";
+import { asked, textOf } from "./message.js";
 import * as saving from "./saving.js";
 import { byId, newElement, scrollToShow, showIn, shown } from "./shown.js";
 import { SLOT_NAMES, Slots } from "./slots.js";
@@ -19,6 +20,11 @@ import * as toolConsole from "./console.js";
 const copyButton = byId("copy");
 const copyWhy = byId("copy-why");
 const copyFacts = byId("copy-facts");
+const checksRow = byId("slot-checks-row");
+const checks = byId("slot-checks");
+const swapButton = byId("swap");
+const kindsList = byId("kinds-facts");
+let kindsDrawn = ""; // what the kinds' list shows
 const resultBox = byId("guided-result");
 const boxes = new Map(
   SLOT_NAMES.map((name) => [
@@ -57,10 +63,38 @@ const reason = () =>
     ...choice(),
   });
 
+// The file a copy of the choice `now` goes into, as the page names it.
+const destinationOf = (now) =>
+  account.labelled(destinationSlot(now.direction) === "pc" ? now.pc : now.mac);
+
+// Each kind of map data with the records that differ, the chosen one marked.
+function drawKinds(kinds) {
+  const key = kinds.map((kind) => textOf(kind.line)).join("\0");
+  if (key === kindsDrawn) {
+    return;
+  }
+  kindsDrawn = key;
+  kindsList.replaceChildren(
+    ...kinds.map((kind) => {
+      const item = newElement("li");
+      item.className = kind.chosen ? "chosen" : "";
+      item.append(...shown(kind.line));
+      return item;
+    }),
+  );
+}
+
 function update() {
   const why = reason();
   showIn(copyWhy, why);
-  showIn(copyFacts, slots.beingRead(account) === null ? facts(layout, account, choice()) : []);
+  const read = slots.beingRead(account) !== null;
+  showIn(copyFacts, read ? [] : facts(layout, account, choice()));
+  const files = read ? { pc: null, mac: null } : slotFiles(account, choice());
+  const odd = oddWords(files);
+  showIn(checks, odd);
+  checksRow.hidden = odd.length === 0;
+  swapButton.hidden = !oddness(files).swapped;
+  drawKinds(read ? [] : kindsFacts(layout, account, choice()));
   copyButton.setAttribute("aria-disabled", why.length === 0 ? "false" : "true");
 }
 
@@ -115,10 +149,18 @@ function copy(event) {
   }
   const now = choice();
   const short = shortOf(layout, account, now);
-  // A browser may go on with the page's other work while it asks.
+  const odd = oddWords(slotFiles(account, now));
+  // One question for all that is odd. A browser may go on with the page's
+  // other work while it asks.
+  const question =
+    odd.length > 0
+      ? [...odd, ...(short !== null ? [" ", ...short] : []), " Copy into ", ...destinationOf(now)]
+      : short !== null
+        ? [...short, " Copy into it"]
+        : null;
   if (
-    short !== null &&
-    (!window.confirm(`${asked(short)} Copy into it all the same?`) || reason().length > 0)
+    question !== null &&
+    (!window.confirm(`${asked(question)} all the same?`) || reason().length > 0)
   ) {
     update();
     return;
@@ -163,6 +205,13 @@ export function draw() {
 }
 
 copyButton.addEventListener("click", copy);
+// The two files' slots, not their bytes.
+swapButton.addEventListener("click", () => {
+  slots.swap();
+  drawNotes();
+  draw();
+  copyButton.focus();
+});
 for (const input of document.querySelectorAll('input[type="radio"]')) {
   input.addEventListener("change", update);
 }
@@ -182,6 +231,22 @@ export function given(name, entries, results) {
   element.replaceChildren(...shown(note));
   if (note.length > 0) {
     scrollToShow(element);
+  }
+  draw();
+}
+
+// Files given to no slot, once the folder has them, with what stopped each:
+// with both slots empty, a Windows program and another file go into the
+// slots they look like.
+export function givenToNone(entries, results) {
+  const added = entries
+    .filter((entry, i) => results[i] === "")
+    .map((entry) => entry.file.name)
+    .filter((own) => account.has(own));
+  const files = added.map((own) => ({ own, windows: isWindowsProgram(account.bytes(own)) }));
+  const empty = { pc: slots.own("pc"), mac: slots.own("mac") };
+  if (added.length === entries.length && slots.place(placeByKind(files, empty))) {
+    drawNotes();
   }
   draw();
 }

@@ -4,8 +4,10 @@
 // takes it from src/maptable/map_layout.h), never from numbers of their
 // own here. Nothing here touches the page.
 
-// The kinds of map data, in the order the tool asks for them.
+// The kinds of map data, in the order the tool asks for them, and their
+// names in the page's words.
 export const KINDS = ["original", "ostrel"];
+export const KIND_NAMES = { original: "Original", ostrel: "Ostrel" };
 
 // Where the table of slot `name`'s file ("pc" or "mac") lies for the kind
 // of map data: its start, the bytes from one record to the next, and the

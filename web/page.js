@@ -49,6 +49,7 @@ async function addFiles(entries, slot) {
   if (slot) {
     guidedCopy.given(slot, entries, results);
   } else {
+    guidedCopy.givenToNone(entries, results);
     guidedCopy.toolState(toolConsole.state());
     toolConsole.focusAnswer();
   }

@@ -71,6 +71,34 @@ export class Slots {
     return note;
   }
 
+  // Two files given to no slot, placed by what they look like (`placed`:
+  // `{ pc, mac }` by their own names, web/file-checks.js's placeByKind).
+  // Gives whether they were.
+  place(placed) {
+    if (placed === null) {
+      return false;
+    }
+    for (const name of SLOT_NAMES) {
+      const slot = this.#slots.get(name);
+      slot.own = placed[name];
+      slot.note =
+        name === "pc"
+          ? [{ name: placed.pc }, " is a Windows program, as the PC file is: the page put it here."]
+          : [
+              { name: placed.mac },
+              " is no Windows program: the page put it here, as the Mac file.",
+            ];
+    }
+    return true;
+  }
+
+  // The two slots' files change places, with their notes.
+  swap() {
+    const [pc, mac] = SLOT_NAMES.map((name) => this.#slots.get(name));
+    [pc.own, mac.own] = [mac.own, pc.own];
+    [pc.note, mac.note] = [mac.note, pc.note];
+  }
+
   // The file given to slot `name`, or one of the same name as its own,
   // still being read (`reading`: the account's names being read), or null.
   readInto(name, reading) {

@@ -22,13 +22,6 @@ export default [
     languageOptions: { sourceType: 'module', globals: globals.browser },
     rules: strict,
   },
-  // The page's logic that needs no page, already ES modules for the tests
-  // to import.
-  {
-    files: ['web/file-checks.js', 'web/map-records.js', 'web/download-name.js'],
-    languageOptions: { sourceType: 'module', globals: globals.browser },
-    rules: strict,
-  },
   {
     files: ['tests/**/*.mjs'],
     ignores: ['tests/browser/in-page.mjs'],

@@ -18,8 +18,15 @@ export function fixtureBytes(size, seed) {
 /// The bytes of a file the cases give: fixtureBytes(size, seed), where each
 /// of its `copies`, [at, length, file, from], then holds the `length` bytes
 /// of the fixture `file` from `from`: records made the same in two files.
+/// A `program` starts as a Windows program does: "MZ", and at 0x3C the
+/// place of its "PE\0\0" header, 0x80.
 export function fixtureOf(file) {
   const bytes = fixtureBytes(file.size, file.seed);
+  if (file.program) {
+    bytes.set([0x4d, 0x5a]);
+    bytes.set([0x80, 0, 0, 0], 0x3c);
+    bytes.set([0x50, 0x45, 0, 0], 0x80);
+  }
   const sources = new Map();
   for (const [at, length, other, from] of file.copies || []) {
     const key = JSON.stringify(other);

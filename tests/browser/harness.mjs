@@ -22,9 +22,9 @@ export const SIZE_LIMIT = 256 * 1024 * 1024;
 export const SIZE_LIMIT_TEXT = '256 MiB';
 
 /// The files the cases drop: made by fixtureBytes from their seeds.
-export const GAME = { name: 'game.exe', size: 700000, seed: 11 };
+export const GAME = { name: 'game.exe', size: 700000, seed: 11, program: true };
 export const DATA = { name: 'data.bin', size: 1400000, seed: 12 };
-export const BIG_GAME = { name: 'big-game.exe', size: 64 * 1024 * 1024, seed: 13 };
+export const BIG_GAME = { name: 'big-game.exe', size: 64 * 1024 * 1024, seed: 13, program: true };
 
 // The tool's notice of a failed copy, after which it exits 1.
 const FAILURE_NOTICE = "I'm sorry things didn't work out.";

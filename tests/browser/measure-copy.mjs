@@ -13,7 +13,7 @@ import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { parseArgs } from 'node:util';
 import { openBrowser } from './browsers.mjs';
-import { fixtureBytes } from './fixtures.mjs';
+import { fixtureBytes, fixtureOf } from './fixtures.mjs';
 
 /* global document, MutationObserver, requestAnimationFrame */
 
@@ -29,11 +29,12 @@ if (!options.page) {
   process.exit(2);
 }
 
-// Runs in the page: drops the two files on their slots.
-const FILL = `(fixtureBytes) => {
-  for (const [name, size, seed, slot] of [['game.exe', 700000, 11, '#pc-slot'], ['data.bin', 1400000, 12, '#mac-slot']]) {
+// Runs in the page: drops the two files on their slots, the PC file a
+// Windows program, as the cases' (harness.mjs).
+const FILL = `(fixtureBytes, fixtureOf) => {
+  for (const [name, size, seed, slot, program] of [['game.exe', 700000, 11, '#pc-slot', true], ['data.bin', 1400000, 12, '#mac-slot', false]]) {
     const transfer = new DataTransfer();
-    transfer.items.add(new File([fixtureBytes(size, seed)], name));
+    transfer.items.add(new File([fixtureOf({ size, seed, program })], name));
     document.querySelector(slot).dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
   }
 }`;
@@ -80,7 +81,7 @@ for (const engine of options.engines.split(',')) {
     for (let i = 0; i < 100 && !(await browser.run('() => /\\[3\\]\\? $/.test(document.body.innerText)')); i++) {
       await new Promise((resolve) => setTimeout(resolve, 50));
     }
-    await browser.run(`() => (${FILL})(${fixtureBytes})`);
+    await browser.run(`() => (${FILL})(${fixtureBytes}, ${fixtureOf})`);
     await new Promise((resolve) => setTimeout(resolve, 500));
     const times = [];
     for (let i = 0; i < Number(options.copies); i++) {

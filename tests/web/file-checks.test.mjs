@@ -7,8 +7,7 @@
 import assert from 'node:assert/strict';
 import test from 'node:test';
 import { isWindowsProgram, oddWords, placeByKind } from '../../web/file-checks.js';
-
-const textOf = (parts) => parts.map((part) => (typeof part === 'string' ? part : part.name)).join('');
+import { textOf } from '../../web/message.js';
 
 // A file of `size` bytes starting "MZ", the number at 0x3C `offset`
 // (little-endian, 32 bits), "PE\0\0" at `pe` where that lies inside it.

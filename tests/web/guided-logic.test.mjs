@@ -138,7 +138,7 @@ test('what Copy would find beside it, for both kinds of map data and tables at a
       file('mac', 'ostrel', macEnd),
       null,
       'ostrel',
-      `With the Ostrel map data, 2 of the ${count} map records differ between the two files.`,
+      `With the Ostrel map data, 2 of the ${count} map records differ between the two files: records 1 and 2.`,
     ],
     [
       'a source a byte short of its table: nothing to compare',
@@ -271,14 +271,14 @@ test('what a copy did: the records it changed, counted from the table as it was 
   const inStep = file('mac', 'original', macEnd);
   let copy = copied(apart, { bytes: new Uint8Array(recordBytes).fill(1), at: start });
   assert.deepEqual(copy.lines(), [
-    `Copied: 1 of the ${count} map records in data.bin changed.`,
+    `Copied: 1 of the ${count} map records in data.bin changed: record 1.`,
     'data.bin has changed. Save it to keep the change.',
     '[Save data.bin]',
   ]);
   copy = copied(apart, { bytes: new Uint8Array(recordBytes).fill(count), at: start + (count - 1) * recordBytes });
   assert.equal(
     copy.lines()[0],
-    `Copied: 1 of the ${count} map records in data.bin changed.`,
+    `Copied: 1 of the ${count} map records in data.bin changed: record ${count}.`,
     'the last record, at the file’s end',
   );
   copy = copied(inStep, { bytes: new Uint8Array(recordBytes).fill(1), at: start });
@@ -313,7 +313,7 @@ test('a file added in place of the copy’s destination, holding what the copy l
       'the very bytes the copy left',
       (copy) => copy.account.named(MAC).bytes.slice(),
       [
-        `Copied: 1 of the ${count} map records in data.bin changed.`,
+        `Copied: 1 of the ${count} map records in data.bin changed: record 1.`,
         'The data.bin you added since holds what the copy left.',
         'data.bin holds the bytes it had when you added it, so there is nothing to save.',
         'data.bin was saved.',

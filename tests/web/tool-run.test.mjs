@@ -11,7 +11,7 @@ import { readFileSync } from 'node:fs';
 import path from 'node:path';
 import test from 'node:test';
 import * as toolRun from '../../web/tool-run.js';
-import { DATA, GAME, fixtureBytes, linuxRun, options } from '../browser/harness.mjs';
+import { DATA, GAME, fixtureOf, linuxRun, options } from '../browser/harness.mjs';
 
 const page = process.env.MAP_DATA_TOOL_PAGE;
 options['linux-tool'] = process.env.MAP_DATA_TOOL_LINUX;
@@ -23,7 +23,7 @@ const SHORT = { name: 'short.bin', size: 1000, seed: 13 };
 // The page's run: `input` given as the console gives a typed line, all of
 // it at the tool's first read, or one line a read, each once it waits.
 async function pageRun(files, input, lineByLine) {
-  const folder = new Map(files.map((f) => [f.name, { bytes: fixtureBytes(f.size, f.seed), size: f.size }]));
+  const folder = new Map(files.map((f) => [f.name, { bytes: fixtureOf(f), size: f.size }]));
   const written = new Set();
   let rest = Buffer.from(input);
   let output = '';

@@ -247,7 +247,7 @@ export const cases = [
       );
       state = await copyNow(browser);
       check(
-        state.guided.includes(`Copied: ${differing} of the 95 map records in data.bin changed.`),
+        state.guided.includes(`Copied: ${differing} of the 95 map records in data.bin changed: records `),
         'the copy says how many records it changed',
         state.guided,
       );
@@ -376,7 +376,7 @@ export const cases = [
     name: 'FailedCopyAfterChange',
     title: "a failed copy into a file an earlier copy changed: told as changing nothing, in words that stay the tool's",
     run: async (browser, urls) => {
-      const small = { name: 'small.exe', size: 1000, seed: 25 };
+      const small = { name: 'small.exe', size: 1000, seed: 25, program: true };
       await openPage(browser, urls.file);
       await fillSlots(browser, GAME, DATA);
       await guidedCopy(browser, 'pc-to-mac', 'original');

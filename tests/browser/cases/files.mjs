@@ -14,7 +14,7 @@ import {
   checkSaved,
   checkText,
   fillSlots,
-  fixtureBytes,
+  fixtureOf,
   guidedCopy,
   linuxRun,
   openPage,
@@ -50,7 +50,7 @@ export const cases = [
       const folder = mkdtempSync(path.join(os.tmpdir(), 'map-data-tool-picked-'));
       try {
         for (const file of [GAME, DATA]) {
-          writeFileSync(path.join(folder, file.name), fixtureBytes(file.size, file.seed));
+          writeFileSync(path.join(folder, file.name), fixtureOf(file));
         }
         await openPage(browser, urls.file);
         await browser.pickFiles(
@@ -139,7 +139,7 @@ export const cases = [
       const folder = mkdtempSync(path.join(os.tmpdir(), 'map-data-tool-bad-'));
       try {
         for (const file of [GAME, DATA]) {
-          writeFileSync(path.join(folder, file.name), fixtureBytes(file.size, file.seed));
+          writeFileSync(path.join(folder, file.name), fixtureOf(file));
         }
         mkdirSync(path.join(folder, 'a folder'));
         const huge = path.join(folder, 'huge.bin');

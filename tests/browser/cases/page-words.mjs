@@ -20,6 +20,7 @@ import {
   options,
   savedFile,
   sleep,
+  soon,
   typeAnswers,
   viewSoon,
   waitFor,
@@ -251,7 +252,14 @@ export const cases = [
         "the result quotes the tool's message",
         JSON.stringify([state.guided, message]),
       );
-      check(await browser.run(SEEN, '#guided-result'), 'the result is in view');
+      // Brought into view at the frame after the result.
+      check(
+        await soon(
+          () => browser.run(SEEN, '#guided-result'),
+          (seen) => seen,
+        ),
+        'the result is in view',
+      );
       await browser.screenshot(screenshotPath('failed-copy-390x844'), true);
       await browser.run(SCROLL_TO, '#console-section');
       const view = await viewSoon(browser);
