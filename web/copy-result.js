@@ -160,7 +160,16 @@ export class CopyResult {
       if (!account.changed().includes(destination)) {
         line(...shown, " holds the bytes it had when you added it, so there is nothing to save.");
       } else if (!account.isSaved(destination)) {
-        line(...shown, " has changed. Save it to keep the change.");
+        // A copy that changed nothing leaves a change made before it, at the
+        // console or by an earlier copy, still to be saved.
+        line(
+          ...(records.length > 0 || changed
+            ? [...shown, " has changed. Save it to keep the change."]
+            : [
+                ...shown,
+                " holds a change made before this copy, not saved yet. Save it to keep it.",
+              ]),
+        );
         lines.push({ save: destination });
       }
     }

@@ -32,3 +32,12 @@ export function downloadName(own) {
   }
   return { name: kept.join("") + ending, shortened: true };
 }
+
+// The names a browser may save a download named `name` under where the
+// downloads folder already holds one of that name: Chromium's "game (1).exe"
+// and Firefox's "game(1).exe" (then 2, 3 and on).
+export function numberedNames(name) {
+  const dot = name.lastIndexOf(".");
+  const [stem, ending] = dot > 0 ? [name.slice(0, dot), name.slice(dot)] : [name, ""];
+  return [`${stem} (1)${ending}`, `${stem}(1)${ending}`];
+}

@@ -4,6 +4,7 @@
 // changed files and of the note, as messages (web/message.js) from the
 // folder's account (web/folder-account.js).
 
+import { DOWNLOAD_NAME_BYTES, downloadName, numberedNames } from "./download-name.js";
 import { savedNames } from "./file-facts.js";
 import { joined } from "./message.js";
 
@@ -34,14 +35,36 @@ export function renamed(own) {
 }
 
 // What a save of `own` tells once its download started, and once the
-// browser refused it (`error`: the name of what it threw).
-export const savedWords = (account, own) => [
-  ...account.labelled(own),
-  " was handed to your browser's downloads. Put it in place of the game's own ",
-  { name: own },
-  ", and keep the old one until the game runs right with it.",
-  ...renamed(own),
-];
+// browser refused it (`error`: the name of what it threw). A name longer
+// than every engine saves goes as a shorter one (web/download-name.js),
+// and a browser numbers a name its downloads already hold: the file to put
+// in place is then not the one of the game's name there.
+export function savedWords(account, own) {
+  const { name, shortened } = downloadName(own);
+  const [chromium, firefox] = numberedNames(name);
+  return [
+    ...account.labelled(own),
+    " was handed to your browser's downloads",
+    ...(shortened
+      ? [
+          " as ",
+          { name },
+          `, its name shortened: browsers save no name longer than ${DOWNLOAD_NAME_BYTES} bytes. ` +
+            "Give it back its own name as you put it in place of the game's own ",
+        ]
+      : [". Put it in place of the game's own "]),
+    { name: own },
+    ", and keep the old one until the game runs right with it. Where your downloads already " +
+      "hold a file named ",
+    { name },
+    ", your browser may save this one as ",
+    { name: chromium },
+    " or ",
+    { name: firefox },
+    ": take the newest.",
+    ...renamed(name),
+  ];
+}
 export const refusedWords = (account, own, error) => [
   ...account.labelled(own),
   ` could not be saved: the browser refused (${error}). ` +
@@ -103,7 +126,9 @@ export class SaveArea {
     if (changed.length > 0 && offered.length === 0) {
       words = [
         ...names(account, changed),
-        changed.length === 1 ? " has changed and was saved." : " have changed and were saved.",
+        changed.length === 1
+          ? " has changed and was handed to your browser's downloads."
+          : " have changed and were handed to your browser's downloads.",
       ];
     } else if (offered.length > 0) {
       words = [

@@ -7,6 +7,7 @@
 
 // Its words are the save area's (web/save-area.js), drawn here.
 
+import { downloadName } from "./download-name.js";
 import { account } from "./folder.js";
 import { refusedWords, SaveArea, savedWords } from "./save-area.js";
 import { byId, newElement, scrollToShow, showIn, shown } from "./shown.js";
@@ -31,7 +32,7 @@ async function download(own) {
     href = URL.createObjectURL(blob);
     const link = newElement("a");
     link.href = href;
-    link.download = own;
+    link.download = downloadName(own).name;
     document.body.appendChild(link);
     link.click();
     link.remove();

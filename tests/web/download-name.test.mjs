@@ -4,7 +4,7 @@
 
 import assert from 'node:assert/strict';
 import test from 'node:test';
-import { downloadName } from '../../web/download-name.js';
+import { downloadName, numberedNames } from '../../web/download-name.js';
 
 const bytes = (text) => Buffer.byteLength(text);
 
@@ -31,4 +31,11 @@ test('a name Chromium would cancel is shortened to 244 bytes, its ending kept', 
     assert.ok(bytes(given.name) <= 244, `${why}: ${bytes(given.name)} bytes`);
     assert.ok(!given.name.includes('\ufffd') && given.name.isWellFormed(), `${why}: whole characters`);
   }
+});
+
+test('the names a browser numbers a download under where the downloads hold its name', () => {
+  assert.deepEqual(numberedNames('game.exe'), ['game (1).exe', 'game(1).exe']);
+  assert.deepEqual(numberedNames('data.tar.gz'), ['data.tar (1).gz', 'data.tar(1).gz']);
+  assert.deepEqual(numberedNames('README'), ['README (1)', 'README(1)']);
+  assert.deepEqual(numberedNames('.hidden'), ['.hidden (1)', '.hidden(1)']);
 });

@@ -363,3 +363,20 @@ test('a slot holds one file, notes what it was given, and forgets its note at a 
   slots.newSession();
   assert.deepEqual([slots.note('pc'), slots.note('mac')], [[], []], 'a new session starts with no notes');
 });
+
+test('a copy that changes nothing after a change made at the console offers that change without saying it made one', () => {
+  const account = folderOf(file('pc', 'original', 700000), file('mac', 'original', tableEnd('mac')));
+  const start = tableOf(layout, 'mac').start;
+  const record = new Uint8Array(recordBytes).fill(0x55);
+  toolWrites(account, MAC, record, start); // a copy typed at the console
+  const result = new CopyResult(layout, account);
+  result.begin(choice('pc-to-mac', 'original'));
+  toolWrites(account, MAC, record, start); // the same bytes again
+  assert.ok(result.finish('menu', ''));
+  const lines = result.lines(() => []).map((item) => (item.save ? `[Save ${item.save}]` : textOf(item.line)));
+  assert.deepEqual(lines, [
+    `Copied: the two files were already in step, so none of the ${count} map records in data.bin changed.`,
+    'data.bin holds a change made before this copy, not saved yet. Save it to keep it.',
+    '[Save data.bin]',
+  ]);
+});

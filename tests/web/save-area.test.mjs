@@ -52,9 +52,13 @@ test('the list names the changed files and offers a Save for each not saved as i
   ]);
   assert.notEqual(area.list().key, key, 'drawn anew once a file is saved');
   account.markSaved('game.exe', account.bytes('game.exe'));
-  assert.deepEqual(listed(area), ['data.bin, game.exe have changed and were saved.', []]);
+  assert.deepEqual(listed(area), ["data.bin, game.exe have changed and were handed to your browser's downloads.", []]);
   toolWrites(account, 'game.exe', 0);
-  assert.deepEqual(listed(area), ['data.bin has changed and was saved.', []], 'written back to its bytes as added');
+  assert.deepEqual(
+    listed(area),
+    ["data.bin has changed and was handed to your browser's downloads.", []],
+    'written back to its bytes as added',
+  );
 });
 
 test('the note tells of a change only where asked to and only once, and of a save while the file is as saved', () => {
@@ -103,5 +107,32 @@ test('a save tells where a browser puts a name it changes, and why it failed', (
   assert.equal(
     textOf(refusedWords(account, 'con.txt', 'NotReadableError')),
     'con.txt could not be saved: the browser refused (NotReadableError). Nothing was lost: it is still here, try again.',
+  );
+});
+
+test('a save tells the name it was offered under where its own is too long, and the numbered names', () => {
+  const long = 'M'.repeat(246) + '.bin';
+  const account = folderOf('game.exe', long);
+  const short = 'M'.repeat(240) + '.bin';
+  const told = textOf(savedWords(account, long));
+  assert.ok(
+    told.includes(
+      `was handed to your browser's downloads as ${short}, its name shortened: browsers save no name longer than ` +
+        `244 bytes. Give it back its own name as you put it in place of the game's own ${long},`,
+    ),
+    told,
+  );
+  assert.ok(
+    told.endsWith(
+      `Where your downloads already hold a file named ${short}, your browser may save this one as ` +
+        `${'M'.repeat(240)} (1).bin or ${'M'.repeat(240)}(1).bin: take the newest.`,
+    ),
+    told,
+  );
+  assert.ok(
+    textOf(savedWords(account, 'game.exe')).includes(
+      'Where your downloads already hold a file named game.exe, your browser may save this one as game (1).exe or ' +
+        'game(1).exe: take the newest.',
+    ),
   );
 });

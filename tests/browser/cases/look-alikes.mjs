@@ -200,7 +200,9 @@ export const cases = [
     run: async (browser, urls) => {
       const note = (own, more) =>
         `${own} was handed to your browser's downloads. Put it in place of the game's own ${own}, ` +
-        `and keep the old one until the game runs right with it. ${more}`;
+        `and keep the old one until the game runs right with it. Where your downloads already hold a file ` +
+        `named ${own}, your browser may save this one as ${own.replace('.bin', ' (1).bin')} or ` +
+        `${own.replace('.bin', '(1).bin')}: take the newest. ${more}`;
       await openPage(browser, urls.file);
       await browser.run(DROP, [GAME], '#pc-slot');
       for (const [own, more] of [

@@ -38,6 +38,66 @@ import {
 
 export const cases = [
   {
+    name: 'LongNameSavedShortened',
+    title:
+      'a file whose name Chromium would not save (245 to 255 bytes) is offered under 244, its ending kept, and told so',
+    run: async (browser, urls) => {
+      const stem = 'Map-Data-'.repeat(27) + 'Mac'; // 246 bytes
+      const long = { ...DATA, name: `${stem}.bin` };
+      const short = `${stem.slice(0, 240)}.bin`;
+      const linux = linuxRun([GAME, DATA], ['1 game.exe data.bin 1\n3\n']);
+      await openPage(browser, urls.file);
+      await fillSlots(browser, GAME, long);
+      await guidedCopy(browser, 'pc-to-mac', 'original');
+      const saved = await savedFile(browser, long.name, '#guided-result');
+      check(saved !== null && saved.name === short, 'the download is offered under 244 bytes', saved && saved.name);
+      if (saved) {
+        checkSaved({ ...saved, name: long.name }, long.name, linux.after['data.bin']);
+      }
+      const state = await waitFor(browser, (s) => s.saveNote.includes('handed'), 'the note after the save');
+      check(
+        state.saveNote.includes(`downloads as ${short}, its name shortened`) &&
+          state.saveNote.includes(`Give it back its own name as you put it in place of the game's own ${long.name}`),
+        'the note says the name it was saved under, and to give it back its own',
+        state.saveNote,
+      );
+      check(
+        state.saveNote.includes(`your browser may save this one as ${stem.slice(0, 240)} (1).bin or`),
+        'the note says a browser may number the name',
+        state.saveNote,
+      );
+    },
+  },
+  {
+    name: 'GuidedCopyAfterConsoleCopy',
+    title: 'a guided copy that changes nothing after one typed at the console does not say it made the change',
+    run: async (browser, urls) => {
+      await openPage(browser, urls.file);
+      await fillSlots(browser, GAME, DATA);
+      await browser.click('#answer');
+      await typeAnswers(browser, ['1 game.exe data.bin 1']);
+      await waitFor(browser, (s) => s.offered.includes('data.bin'), 'the console copy offered');
+      const state = await guidedCopy(browser, 'pc-to-mac', 'original');
+      check(
+        state.guided.includes('already in step, so none of the 95 map records'),
+        'the copy changed nothing',
+        state.guided,
+      );
+      check(
+        !state.guided.includes('data.bin has changed.') &&
+          state.guided.includes('data.bin holds a change made before this copy, not saved yet. Save it to keep it.'),
+        'the change left to save is told as made before the copy',
+        state.guided,
+      );
+      check(
+        JSON.stringify(state.guidedOffered) === '["data.bin"]',
+        'and it is offered',
+        JSON.stringify(state.guidedOffered),
+      );
+      await savedFile(browser, 'data.bin', '#guided-result'); // so that leaving asks nothing
+    },
+  },
+  {
     name: 'LeavingUnsavedAsks',
     title: 'a changed file unsaved: leaving asks first, and so does a same-named file added over it',
     run: async (browser, urls) => {
