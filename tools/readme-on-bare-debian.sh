@@ -83,9 +83,7 @@ root=/mnt/root
 log=/mnt/log
 start=$SECONDS
 echo "== debootstrap --variant=minbase $release $mirror"
-debootstrap --variant=minbase --keyring=/usr/share/keyrings/debian-archive-keyring.gpg \
-  "$release" "$root" "$mirror" >"$log" 2>&1 &
-wait $! || { tail -n 30 "$log" >&2; exit 1; }
+bare_root "$release" "$root" "$log"
 echo "$((SECONDS - start)) s"
 mount -t proc proc "$root/proc"
 mkdir "$root/root/map-data-tool"

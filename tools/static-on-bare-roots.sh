@@ -50,11 +50,8 @@ log=/mnt/log
 
 # shellcheck source=tools/package-source.sh
 source "$top/tools/package-source.sh"
-mirror=$(package_source bullseye)
 start=$SECONDS
-debootstrap --variant=minbase --keyring=/usr/share/keyrings/debian-archive-keyring.gpg \
-  bullseye /mnt/bullseye "$mirror" >"$log" 2>&1 &
-wait $! || { tail -n 30 "$log" >&2; exit 1; }
+bare_root bullseye /mnt/bullseye "$log"
 echo "== debootstrap bullseye: $((SECONDS - start)) s; $(chroot /mnt/bullseye /usr/bin/ldd --version | head -n 1)"
 if [ "$wait_for" = yes ]; then
   start=$SECONDS
