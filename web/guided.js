@@ -253,7 +253,7 @@ export function givenToNone(entries, results) {
 
 // Files coming into the folder, given to slot `name` or to none (null).
 export function adding(name, entries) {
-  slots.adding(name, entries);
+  slots.adding(name, entries, account);
   drawNotes();
   draw();
 }

@@ -3,10 +3,17 @@
 // its note on the files it was last given. Their words are messages
 // (web/message.js) from the folder's account (web/folder-account.js).
 
+import { sameBytes } from "./file-facts.js";
+import { joined } from "./message.js";
+
 export const SLOT_NAMES = ["pc", "mac"];
+const SLOT_WORDS = { pc: "PC file", mac: "Mac file" };
+const otherSlot = (name) => (name === "pc" ? "mac" : "pc");
 
 export class Slots {
-  #slots = new Map(SLOT_NAMES.map((name) => [name, { own: null, reading: null, note: [] }]));
+  #slots = new Map(
+    SLOT_NAMES.map((name) => [name, { own: null, reading: null, otherHeld: null, note: [] }]),
+  );
 
   // The file slot `name` holds, by its own name, or null.
   own(name) {
@@ -31,29 +38,45 @@ export class Slots {
   }
 
   // Files coming into the folder, given to slot `name` or to none (null):
-  // the notes were about files before these; a slot given one file shows
-  // it as being read until the folder has it.
-  adding(name, entries) {
+  // the notes were about files before these; a slot given one file (a
+  // folder among them aside) shows it as being read until the folder has
+  // it. One of the name of the other slot's file, from the folder's
+  // `account`, would replace that one: its bytes are kept to tell.
+  adding(name, entries, account = null) {
     this.clearNotes();
-    if (name !== null && entries.length === 1) {
-      this.#slots.get(name).reading = entries[0].file.name;
+    const files = entries.filter((entry) => !entry.isFolder);
+    if (name !== null && files.length === 1) {
+      const slot = this.#slots.get(name);
+      const own = files[0].file.name;
+      const other = this.#slots.get(otherSlot(name));
+      slot.reading = own;
+      slot.otherHeld =
+        account !== null && other.own === own && account.has(own) ? account.bytes(own) : null;
     }
   }
 
   // The files given to slot `name`, once the folder has them, with what
   // stopped each ("" where nothing did, "kept" where the person kept the
   // file the folder had, else a message). A slot holds one file: given
-  // several, it keeps what it held. Gives the slot's note.
+  // several, it keeps what it held; given a file and folders, it takes the
+  // file. Gives the slot's note.
   given(account, name, entries, results) {
     const slot = this.#slots.get(name);
+    const otherHeld = slot.otherHeld ?? null;
     slot.reading = null;
+    slot.otherHeld = null;
     const problems = results.filter((result) => result !== "" && result !== "kept");
+    const files = entries.filter((entry) => !entry.isFolder);
     const added = entries.filter((entry, i) => results[i] === "");
-    let note = problems.flatMap((problem, i) => (i === 0 ? problem : [" ", ...problem]));
-    if (entries.length > 1) {
+    const kept = entries.filter((entry, i) => results[i] === "kept");
+    let note = joined(problems);
+    if (files.length > 1) {
       note = [
-        `This slot takes one file: the ${entries.length} files given to it went into the ` +
-          "tool's folder, and the slot ",
+        "This slot takes one file: ",
+        added.length === files.length
+          ? `the ${files.length} files given to it went into the tool's folder`
+          : `${added.length} of the ${files.length} files given to it went into the tool's folder`,
+        ", and the slot ",
         ...(account.has(slot.own)
           ? ["keeps ", ...account.labelled(slot.own), "."]
           : ["stays empty."]),
@@ -61,10 +84,28 @@ export class Slots {
       ];
     } else if (added.length === 1) {
       slot.own = added[0].file.name;
-    } else if (results[0] === "kept") {
+      const other = this.#slots.get(otherSlot(name));
+      if (otherHeld !== null && !sameBytes(otherHeld, account.bytes(slot.own))) {
+        // The tool's folder holds one file of a name: the other slot's went.
+        other.own = null;
+        note = [
+          { name: slot.own },
+          ` replaced the file of that name in the ${SLOT_WORDS[otherSlot(name)]} slot, as the ` +
+            "tool's folder holds one file of a name. To copy between the two, rename one of them " +
+            "and add it again.",
+          ...(note.length > 0 ? [" ", ...note] : []),
+        ];
+      }
+    } else if (kept.length === 1) {
+      const own = kept[0].file.name;
       note = [
-        { name: entries[0].file.name },
-        " was not added: the tool's folder keeps the file it had.",
+        { name: own },
+        otherHeld !== null
+          ? ` was not added: the tool's folder holds one file of a name, and the ` +
+            `${SLOT_WORDS[otherSlot(name)]} slot holds another ${own}. To copy between the two, ` +
+            "rename one of them and add it again."
+          : " was not added: the tool's folder keeps the file it had.",
+        ...(note.length > 0 ? [" ", ...note] : []),
       ];
     }
     slot.note = note;

@@ -290,6 +290,29 @@ export const DROP = async (files, selector) => {
     .dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
 };
 
+/// Drops on the element `selector` names a folder named `folder` and the
+/// file `file` together, as Chromium gives a real drag of both: each an
+/// item whose entry says whether it is a folder, the folder's file one that
+/// cannot be read.
+export const DROP_WITH_FOLDER = (folder, file, selector) => {
+  const unreadable = {
+    name: folder,
+    size: 0,
+    arrayBuffer: () => Promise.reject(new DOMException('', 'NotFoundError')),
+  };
+  const real = new File([fixtureOf(file)], file.name);
+  const item = (got, isDirectory) => ({
+    kind: 'file',
+    getAsFile: () => got,
+    webkitGetAsEntry: () => ({ isDirectory }),
+  });
+  const event = new Event('drop', { bubbles: true, cancelable: true });
+  Object.defineProperty(event, 'dataTransfer', {
+    value: { items: [item(unreadable, true), item(real, false)], files: [unreadable, real] },
+  });
+  document.querySelector(selector).dispatchEvent(event);
+};
+
 /// Drops on the element `selector` names a file of `size` bytes named
 /// `name` that is never read: a drop's files as the page sees them, without
 /// the bytes of a file too big to make.

@@ -346,14 +346,18 @@ test('a slot holds one file, notes what it was given, and forgets its note at a 
   const note = slots.given(
     account,
     'pc',
-    [entry(MAC), entry('more.bin')],
-    ['', [{ name: 'more.bin' }, ' is a folder.']],
+    [entry(MAC), entry('more.bin'), entry('third.bin')],
+    ['', '', [{ name: 'third.bin' }, ' could not be read.']],
   );
   assert.equal(
     textOf(note),
-    "This slot takes one file: the 2 files given to it went into the tool's folder, and the slot keeps game.exe. more.bin is a folder.",
+    "This slot takes one file: 2 of the 3 files given to it went into the tool's folder, and the slot keeps game.exe. third.bin could not be read.",
   );
   assert.equal(slots.own('pc'), PC, 'given several, it keeps what it held');
+  assert.equal(
+    textOf(slots.given(account, 'pc', [entry(MAC), entry('more.bin')], ['', ''])),
+    "This slot takes one file: the 2 files given to it went into the tool's folder, and the slot keeps game.exe.",
+  );
   assert.equal(
     textOf(slots.given(account, 'mac', [entry(MAC)], ['kept'])),
     "data.bin was not added: the tool's folder keeps the file it had.",
@@ -379,4 +383,51 @@ test('a copy that changes nothing after a change made at the console offers that
     'data.bin holds a change made before this copy, not saved yet. Save it to keep it.',
     '[Save data.bin]',
   ]);
+});
+
+test('a slot given a file and a folder takes the file, and tells of the folder', () => {
+  const account = folderOf(new Uint8Array(10), new Uint8Array(20));
+  const slots = new Slots();
+  const given = [{ file: { name: 'maps' }, isFolder: true }, { file: { name: MAC } }];
+  slots.adding('mac', given, account);
+  assert.deepEqual(slots.shows(account, 'mac'), { reading: MAC }, 'the one file is being read into it');
+  const note = slots.given(account, 'mac', given, [[{ name: 'maps' }, ' is a folder.'], '']);
+  assert.equal(slots.own('mac'), MAC);
+  assert.equal(textOf(note), 'maps is a folder.');
+});
+
+test('two files of one name for the two slots are told as such, with what to do', () => {
+  const same = 'same.bin';
+  const setUp = () => {
+    const account = new FolderAccount();
+    account.put(same, new Uint8Array(10).fill(1));
+    const slots = new Slots();
+    slots.adding('pc', [{ file: { name: same } }], account);
+    slots.given(account, 'pc', [{ file: { name: same } }], ['']);
+    slots.adding('mac', [{ file: { name: same } }], account);
+    return { account, slots };
+  };
+  // Replaced, as the person allowed: the PC slot's file went.
+  let { account, slots } = setUp();
+  account.put(same, new Uint8Array(20).fill(2));
+  let note = slots.given(account, 'mac', [{ file: { name: same } }], ['']);
+  assert.deepEqual([slots.own('pc'), slots.own('mac')], [null, same], 'the PC slot no longer shows the Mac file');
+  assert.equal(
+    textOf(note),
+    "same.bin replaced the file of that name in the PC file slot, as the tool's folder holds one file of a name. " +
+      'To copy between the two, rename one of them and add it again.',
+  );
+  // Kept, as the person chose.
+  ({ account, slots } = setUp());
+  note = slots.given(account, 'mac', [{ file: { name: same } }], ['kept']);
+  assert.deepEqual([slots.own('pc'), slots.own('mac')], [same, null]);
+  assert.equal(
+    textOf(note),
+    "same.bin was not added: the tool's folder holds one file of a name, and the PC file slot holds another " +
+      'same.bin. To copy between the two, rename one of them and add it again.',
+  );
+  // The very same file: both slots hold it, as Copy's reason says.
+  ({ account, slots } = setUp());
+  note = slots.given(account, 'mac', [{ file: { name: same } }], ['']);
+  assert.deepEqual([slots.own('pc'), slots.own('mac'), note], [same, same, []]);
 });

@@ -20,7 +20,7 @@ import {
   waitFor,
   withRecordsOf,
 } from '../harness.mjs';
-import { ANSWER_QUESTIONS, ASKED, DROP, PAGE_STATE } from '../in-page.mjs';
+import { ANSWER_QUESTIONS, ASKED, DROP, DROP_WITH_FOLDER, PAGE_STATE } from '../in-page.mjs';
 
 // A Windows program in the Mac slot and a file that is none in the PC
 // slot, as in the trial that copied into the program.
@@ -161,6 +161,56 @@ export const cases = [
         state.slotNotes[0],
       );
       check(state.copyWhy !== 'Choose the PC file and the Mac file first.', 'Copy asks for no files', state.copyWhy);
+    },
+  },
+  {
+    name: 'FolderAndFileOnASlot',
+    title: 'a folder and a file dropped together on a slot: the slot takes the file and tells of the folder',
+    run: async (browser, urls) => {
+      await openPage(browser, urls.file);
+      await browser.run(DROP_WITH_FOLDER, 'maps', DATA, '#mac-slot');
+      const state = await waitFor(browser, (s) => slotShows(s.slots[1], DATA.name), 'data.bin in the Mac slot');
+      checkText(state.slotNotes[1], 'maps is a folder: add the files in it, not the folder.', 'the Mac slot’s note');
+      check(
+        state.folder.length === 1 && state.folder[0][0] === DATA.name,
+        'only the file went into the folder',
+        JSON.stringify(state.folder),
+      );
+    },
+  },
+  {
+    name: 'OneNameForBothSlots',
+    title: 'two different files of one name for the two slots are told as such, with what to do, either answer',
+    run: async (browser, urls) => {
+      const same = { name: 'same.bin', size: DATA.size, seed: 33, program: true };
+      const other = { name: 'same.bin', size: DATA.size, seed: 34 };
+      for (const yes of [true, false]) {
+        await openPage(browser, urls.file);
+        await browser.run(ANSWER_QUESTIONS, yes);
+        await browser.run(DROP, [same], '#pc-slot');
+        await waitFor(browser, (s) => slotShows(s.slots[0], same.name), 'same.bin in the PC slot');
+        await browser.run(DROP, [other], '#mac-slot');
+        const state = await waitFor(browser, (s) => s.slotNotes[1] !== '', 'the Mac slot’s note');
+        const asked = await browser.run(ASKED);
+        check(asked.length === 1 && asked[0].includes('same.bin'), 'the page asks before it replaces', asked);
+        checkText(
+          state.slotNotes[1],
+          yes
+            ? "same.bin replaced the file of that name in the PC file slot, as the tool's folder holds one file " +
+                'of a name. To copy between the two, rename one of them and add it again.'
+            : "same.bin was not added: the tool's folder holds one file of a name, and the PC file slot holds " +
+                'another same.bin. To copy between the two, rename one of them and add it again.',
+          `the note, answered ${yes ? 'yes' : 'no'}`,
+        );
+        check(
+          yes
+            ? state.slots[0].startsWith('None yet') && slotShows(state.slots[1], 'same.bin')
+            : slotShows(state.slots[0], 'same.bin'),
+          'each slot shows only a file it holds',
+          JSON.stringify(state.slots),
+        );
+        check(!state.copyWhy.includes('the same file'), 'Copy does not call them the same file', state.copyWhy);
+      }
     },
   },
 ];
