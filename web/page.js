@@ -73,7 +73,7 @@ dragAndDrop.markable(guidedCopy.slotBoxes());
 dragAndDrop.onDrop((entries, target) => addFiles(entries, guidedCopy.slotAt(target)));
 
 // A fresh run of the tool on the folder as it is.
-function startSession() {
+function startSession(again = false) {
   toolConsole.begin();
   guidedCopy.newSession();
   folder.forgetProblems();
@@ -82,10 +82,13 @@ function startSession() {
   for (const id of ["guided", "folder-section", "tool"]) {
     byId(id).hidden = false;
   }
-  // Where the window shows the console beside the guided copy; elsewhere
-  // the page opens at its top, and the answer field takes the focus once
-  // the person turns to the console.
-  toolConsole.focusAnswer(true);
+  // The page opens with the keyboard at its top, where a person starts: the
+  // first Tab reaches the PC file's slot, and keys typed before anything
+  // has the focus go to the answer field (web/console.js). A session started
+  // again from the console's end goes on there, where the window shows it.
+  if (again) {
+    toolConsole.focusAnswer(true);
+  }
   toolRun
     .start(wasm, { ...toolConsole.streams, files: folder.account })
     .then(() => toolConsole.end(), runFailed);
@@ -100,5 +103,20 @@ function runFailed(error) {
   toolConsole.end();
 }
 
-byId("start-again").addEventListener("click", startSession);
+// A key typed while nothing has the focus, as when the page opens, goes to
+// the answer field: a person may type at the console at once.
+document.addEventListener("keydown", (event) => {
+  const active = document.activeElement;
+  if (
+    (active === null || active === document.body) &&
+    event.key.length === 1 &&
+    !event.ctrlKey &&
+    !event.metaKey &&
+    !event.altKey
+  ) {
+    toolConsole.focusAnswer();
+  }
+});
+
+byId("start-again").addEventListener("click", () => startSession(true));
 startSession();

@@ -268,18 +268,15 @@ export async function openPage(browser, url) {
   await waitFor(browser, atPrompt(0), 'the first prompt');
   console.log(`    the first prompt after ${Date.now() - start} ms`);
   const state = await shownAfterPaint(browser);
-  // Where the window shows the console beside the guided copy, the answer
-  // field has the focus; elsewhere the page opens at its top.
+  // The page opens at its top with nothing focused, where a person starts:
+  // the first Tab reaches the PC file's slot, keys typed go to the answer
+  // field.
   const opening = await browser.run(OPENING);
-  if (opening.answerInWindow) {
-    check(state.focused === 'answer', 'the answer field has the focus at the start', state.focused);
-  } else {
-    check(
-      state.focused !== 'answer' && opening.scrollY === 0,
-      'the page opens at its top, nothing focused',
-      `${state.focused}, scrolled by ${opening.scrollY}`,
-    );
-  }
+  check(
+    opening.nothingFocused && opening.scrollY === 0,
+    'the page opens at its top, nothing focused',
+    `${state.focused}, scrolled by ${opening.scrollY}`,
+  );
   check(!state.noScripts, 'the message for scripts that did not start is gone');
   await browser.run(CATCH_SAVES);
   return state;
@@ -308,7 +305,13 @@ export async function typeAnswers(browser, answers) {
   let state = await browser.run(PAGE_STATE);
   let transcript = state.transcript;
   for (const [i, answer] of answers.entries()) {
-    check(state.focused === 'answer', `the focus is on the answer field before answer ${i + 1}`, state.focused);
+    // Before the first, nothing may have the focus yet: the keys go to the
+    // answer field.
+    check(
+      state.focused === 'answer' || (i === 0 && state.focused.startsWith('<body')),
+      `the focus is on the answer field before answer ${i + 1}`,
+      state.focused,
+    );
     await browser.type(answer);
     await browser.enter();
     transcript += answer + '\n';

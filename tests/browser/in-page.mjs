@@ -84,6 +84,7 @@ export const PAGE_STATE = () => {
 export const OPENING = () => ({
   scrollY: Math.round(scrollY),
   answerInWindow: inView(document.getElementById('answer')),
+  nothingFocused: document.activeElement === null || document.activeElement === document.body,
   top: ['h1', '#guided-heading', '#pc-slot'].every((selector) => inView(document.querySelector(selector))),
 });
 

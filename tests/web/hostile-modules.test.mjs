@@ -282,7 +282,7 @@ async function session(module) {
     saving: standIn(['show', 'onSaved', 'bringIntoView']),
     dragAndDrop: standIn(['markable', 'onDrop']),
   };
-  globalThis.document = { getElementById: element };
+  globalThis.document = { getElementById: element, addEventListener: () => {} };
   globalThis.mapDataToolWasm = module;
   // What the page sends the browser's console.
   const error = console.error;

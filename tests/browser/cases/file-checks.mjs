@@ -213,4 +213,22 @@ export const cases = [
       }
     },
   },
+  {
+    name: 'KeyboardStartsAtTheTop',
+    title:
+      'the keyboard starts at the top of the page: the first Tab reaches the PC file, a key typed goes to the console',
+    run: async (browser, urls) => {
+      await openPage(browser, urls.file);
+      await browser.press('Tab');
+      let state = await browser.run(PAGE_STATE);
+      check(state.focused === 'pc-input', 'the first Tab reaches the PC file’s slot', state.focused);
+      await openPage(browser, urls.file);
+      await browser.type('9');
+      state = await browser.run(PAGE_STATE);
+      check(state.focused === 'answer', 'a key typed with nothing focused goes to the answer field', state.focused);
+      await browser.enter();
+      state = await waitFor(browser, (s) => s.output.includes('Invalid entry'), 'the answer read');
+      check(state.transcript.includes('9\n'), 'the key typed is echoed as the answer', state.transcript.slice(-200));
+    },
+  },
 ];
