@@ -81,7 +81,7 @@ for (const engine of options.engines.split(',')) {
     for (let i = 0; i < 100 && !(await browser.run('() => /\\[3\\]\\? $/.test(document.body.innerText)')); i++) {
       await new Promise((resolve) => setTimeout(resolve, 50));
     }
-    await browser.run(`() => (${FILL})(${fixtureBytes}, ${fixtureOf})`);
+    await browser.run(`() => { ${fixtureBytes}; ${fixtureOf}; (${FILL})(fixtureBytes, fixtureOf); }`);
     await new Promise((resolve) => setTimeout(resolve, 500));
     const times = [];
     for (let i = 0; i < Number(options.copies); i++) {
