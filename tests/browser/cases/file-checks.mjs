@@ -3,6 +3,7 @@
 // into one, the swap; both kinds of map data side by side; and two files
 // dropped anywhere placed by what they are.
 
+import path from 'node:path';
 import {
   DATA,
   GAME,
@@ -13,6 +14,7 @@ import {
   fixtureOf,
   linuxRun,
   openPage,
+  options,
   recordsDiffering,
   savedFile,
   slotShows,
@@ -56,6 +58,9 @@ export const cases = [
         let state = await fillSlots(browser, pc, mac);
         checkText(state.slotChecks, words, `beside Copy with ${pc.name} and ${mac.name}`);
         check(state.swapShown === words.startsWith('The two'), 'the swap is offered only for two swapped files');
+        if (state.swapShown) {
+          await browser.screenshot(path.join(options.out, `${options.browser}-file-checks-swapped.png`), true);
+        }
         await chooseAll(browser, 'pc-to-mac', 'original');
         const before = (await browser.run(ASKED)).length;
         await browser.click('#copy');
