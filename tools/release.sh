@@ -5,7 +5,9 @@
 # 64-bit ARM (under qemu-user), both Windows suites under Wine and the web
 # edition's suite and browser tests, checks the static tools' protections,
 # and packs only once all have passed. The builds and suites run side by
-# side as steps (tools/steps.sh), each logged in build-release/logs/. Two runs from any
+# side, run by ninja (tools/ninja-steps.sh), each logged in
+# build-release/logs/, in a PID namespace of their own, so that nothing of
+# them outlives the release (tools/in-namespace.sh). Two runs from any
 # two clones of one commit give the same bytes: every time stamp is the last
 # commit's (SOURCE_DATE_EPOCH, kept if set), and neither the caller's user,
 # umask, time zone, locale nor compiler flags reach the files; nor does the
@@ -24,6 +26,66 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 usage="usage: tools/release.sh [--without-suites] [--allow-dirty]"
+# Everything below runs in one locale, whatever the caller's: LC_ALL
+# outranks LC_CTYPE, LANG and the rest.
+export LC_ALL=C.UTF-8 LANG=C.UTF-8
+unset LANGUAGE
+# Debian's own tools only, whatever else the caller's PATH holds, so that
+# the packages dist/BUILDINFO names are all the downloads were made with.
+export PATH=/usr/sbin:/usr/bin:/sbin:/bin
+# shellcheck source=tools/ninja-steps.sh
+source tools/ninja-steps.sh
+
+# The builds and suites, run by ninja as tools/release.sh --step NAME.
+# Configures and builds a preset, with as many compilers as CI gives each
+# build; runs a test preset's suite.
+configure_and_build() {
+  cmake --preset "$1" -DMAP_DATA_TOOL_VERSION_SUFFIX="$version_suffix" &&
+    cmake --build --preset "$1" -j "${MAP_DATA_TOOL_BUILD_JOBS:-$jobs}"
+}
+build() { configure_and_build "$1"; }
+suite() { ctest --preset "$1" -j "$jobs"; }
+# Each suite runs once its tool and its tests are built, beside the others:
+# the web edition's under Node.js and its page in three browsers (the
+# longest, so its builds come first); the Windows ones under Wine, each in a
+# prefix of its own; for 64-bit ARM, the dynamic (the .deb's) and the static
+# (the tarball's) under qemu-user; the Linux suite against the dynamic and
+# the static tool.
+# With --without-suites, only the tools' builds are declared.
+declare_steps() {
+  local preset
+  build_step web -- build web
+  with_suites build_step web-tests -- build web-tests
+  with_suites step web-suite web web-tests -- suite web-tests
+  build_step windows -- build release-windows
+  with_suites build_step wine-tests -- build release-wine-tests
+  with_suites step wine-suite windows wine-tests -- suite release-wine-tests
+  build_step win32 -- build release-win32
+  with_suites build_step win32-wine-tests -- build release-win32-wine-tests
+  with_suites step win32-wine-suite win32 win32-wine-tests -- suite release-win32-wine-tests
+  for preset in arm64 arm64-static; do
+    build_step "$preset" -- build "release-$preset"
+    with_suites build_step "$preset-tests" -- build "release-$preset-tests"
+    with_suites step "$preset-suite" "$preset" "$preset-tests" -- suite "release-$preset-tests"
+  done
+  build_step linux -- build release
+  with_suites step linux-suite linux -- suite release
+  build_step linux-static -- build release-static
+  with_suites step linux-static-suite linux-static -- suite release-static
+  step static-protections linux-static arm64-static -- \
+    tools/check-static.sh build-release/linux-static/map-data-tool build-release/arm64-static/map-data-tool
+}
+with_suites() { [ "$suites" = no ] || "$@"; }
+
+case "${1:-}" in
+  --step)
+    suites=$MAP_DATA_TOOL_RELEASE_SUITES version_suffix=$MAP_DATA_TOOL_RELEASE_SUFFIX jobs=$MAP_DATA_TOOL_RELEASE_JOBS
+    steps_one build-release/logs "$2"
+    exit
+    ;;
+  --inside) inside=yes && shift ;;
+  *) inside=no ;;
+esac
 suites=yes
 allow_dirty=no
 for option in "$@"; do
@@ -33,14 +95,6 @@ for option in "$@"; do
     *) echo "$usage" >&2; exit 2 ;;
   esac
 done
-# Everything below runs in one locale, whatever the caller's: LC_ALL
-# outranks LC_CTYPE, LANG and the rest.
-export LC_ALL=C.UTF-8 LANG=C.UTF-8
-unset LANGUAGE
-# Debian's own tools only, whatever else the caller's PATH holds, so that
-# the packages dist/BUILDINFO names are all the downloads were made with.
-export PATH=/usr/sbin:/usr/bin:/sbin:/bin
-
 # A source without its history (an unpacked archive) has nothing to
 # compare with; in git, whatever is not committed would go into the
 # downloads under the commit's version.
@@ -76,6 +130,7 @@ cmake cmake
 g++ g++
 gzip gzip
 fakeroot fakeroot
+ninja ninja-build
 sha256sum coreutils
 dpkg-shlibdeps dpkg-dev
 readelf binutils
@@ -113,14 +168,11 @@ if [ ${#missing[@]} -gt 0 ]; then
   exit 1
 fi
 
-# The rest runs under tools/reaper.cpp: once it ends, passed, failed or
-# stopped, whatever it started and left running is stopped, and its
-# temporary folder, the TMPDIR of everything it runs, is removed.
-if [ "${MAP_DATA_TOOL_REAPER:-}" != "$PPID" ]; then
-  run_folder=$(mktemp -d "${TMPDIR:-/tmp}/release.XXXXXX")
-  g++ -std=c++17 -O2 -o "$run_folder/reaper" tools/reaper.cpp || { rm -rf "$run_folder"; exit 1; }
-  exec "$run_folder/reaper" "$run_folder" env TMPDIR="$run_folder" "$PWD/tools/release.sh" "$@"
-fi
+# The rest runs in a PID namespace of its own, as the user who runs it, so
+# that the browsers' sandboxes are theirs: once it ends, passed, failed or
+# stopped, nothing it started is left running, and its temporary folder,
+# the TMPDIR of everything it runs, is removed.
+[ $inside = yes ] || exec tools/in-namespace.sh release self bash "$PWD/tools/release.sh" --inside "$@"
 
 if [ -n "$version_suffix" ]; then
   echo "tools/release.sh: the downloads hold changes not committed; their version ends in $version_suffix" >&2
@@ -141,46 +193,14 @@ unset CFLAGS CXXFLAGS CPPFLAGS LDFLAGS
 # As many cases at once as CI gives a suite, or as there are cores.
 jobs=${MAP_DATA_TOOL_TEST_JOBS:-$(nproc)}
 rm -rf build-release dist build-web build-web-tests
-# shellcheck source=tools/steps.sh
-source tools/steps.sh
-
-# Configures and builds a preset, in one of the build slots where CI names
-# them (tools/steps.sh), with as many compilers as CI gives each build;
-# runs a test preset's suite.
-configure_and_build() { cmake --preset "$1" -DMAP_DATA_TOOL_VERSION_SUFFIX="$version_suffix" && cmake --build --preset "$1" -j "${MAP_DATA_TOOL_BUILD_JOBS:-$jobs}"; }
-build() { in_build_slot configure_and_build "$1"; }
-suite() { ctest --preset "$1" -j "$jobs"; }
-
-# Each suite runs once its tool and its tests are built, beside the others:
-# the web edition's under Node.js and its page in three browsers (the
-# longest, so its builds come first); the Windows ones under Wine, each in a
-# prefix of its own; for 64-bit ARM, the dynamic (the .deb's) and the static
-# (the tarball's) under qemu-user; the Linux suite against the dynamic and
-# the static tool.
-# With --without-suites, only the tools' builds are declared.
-with_suites() { [ $suites = no ] || "$@"; }
-step web -- build web
-with_suites step web-tests -- build web-tests
-with_suites step web-suite web web-tests -- suite web-tests
-step windows -- build release-windows
-with_suites step wine-tests -- build release-wine-tests
-with_suites step wine-suite windows wine-tests -- suite release-wine-tests
-step win32 -- build release-win32
-with_suites step win32-wine-tests -- build release-win32-wine-tests
-with_suites step win32-wine-suite win32 win32-wine-tests -- suite release-win32-wine-tests
-for preset in arm64 arm64-static; do
-  step "$preset" -- build "release-$preset"
-  with_suites step "$preset-tests" -- build "release-$preset-tests"
-  with_suites step "$preset-suite" "$preset" "$preset-tests" -- suite "release-$preset-tests"
-done
-step linux -- build release
-with_suites step linux-suite linux -- suite release
-step linux-static -- build release-static
-with_suites step linux-static-suite linux-static -- suite release-static
-step static-protections linux-static arm64-static -- \
-  tools/check-static.sh build-release/linux-static/map-data-tool build-release/arm64-static/map-data-tool
+# What the steps need to know.
+export MAP_DATA_TOOL_RELEASE_SUITES=$suites MAP_DATA_TOOL_RELEASE_SUFFIX=$version_suffix \
+  MAP_DATA_TOOL_RELEASE_JOBS=$jobs
 echo "== Builds and suites side by side; their logs: build-release/logs/"
-run_steps build-release/logs
+# As many builds at once as CI gives a release, or three; no new step
+# while the load is as CI holds it, or one and a half times the cores.
+steps_ninja build-release/logs tools/release.sh "${MAP_DATA_TOOL_BUILD_POOL:-3}"
+steps_run build-release/logs "${MAP_DATA_TOOL_LOAD:-$(($(nproc) * 3 / 2))}"
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build-release/linux/CMakeCache.txt)$version_suffix
 
 echo "== Packages"

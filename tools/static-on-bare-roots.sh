@@ -12,15 +12,20 @@
 # step. Needs root, debootstrap and debian-archive-keyring.
 # With --wait it makes the Debian 11 root first and then waits for the
 # downloads to appear (put in place whole, with mv), so that the root is
-# made while the release is.
-# Usage: tools/static-on-bare-roots.sh [--wait] map-data-tool-VERSION-Linux-x86_64.tar.gz [DEB]
+# made while the release is; it fails once the file GIVE_UP appears
+# instead (.ci/run's note that a step failed: no download is coming).
+# Usage: tools/static-on-bare-roots.sh [--wait GIVE_UP] map-data-tool-VERSION-Linux-x86_64.tar.gz [DEB]
 set -euo pipefail
 top=$(realpath "$(dirname "$0")/..")
 
 if [ "${1:-}" != --inside ]; then
-  wait_for=no
-  [ "${1:-}" != --wait ] || { wait_for=yes; shift; }
-  [ $# -ge 1 ] || { echo "usage: $0 [--wait] TARBALL [DEB]" >&2; exit 2; }
+  give_up=-
+  if [ "${1:-}" = --wait ]; then
+    [ $# -ge 2 ] || { echo "usage: $0 [--wait GIVE_UP] TARBALL [DEB]" >&2; exit 2; }
+    give_up=$(realpath -m "$2")
+    shift 2
+  fi
+  [ $# -ge 1 ] || { echo "usage: $0 [--wait GIVE_UP] TARBALL [DEB]" >&2; exit 2; }
   for tool in debootstrap unshare setpriv chroot dpkg-deb; do
     command -v "$tool" >/dev/null || { echo "$0 needs $tool" >&2; exit 1; }
   done
@@ -33,13 +38,13 @@ if [ "${1:-}" != --inside ]; then
   done
   # However this script ends, the namespace's processes end with it.
   setpriv --pdeathsig KILL unshare --mount --propagation private --pid --fork --kill-child \
-    -- "$0" --inside "$wait_for" "${downloads[@]}" &
+    -- "$0" --inside "$give_up" "${downloads[@]}" &
   trap 'exit 130' INT
   trap 'exit 143' TERM
   wait $!
   exit
 fi
-wait_for=$2
+give_up=$2
 tarball=$3
 deb=${4:-}
 trap 'exit 130' INT
@@ -53,11 +58,11 @@ source "$top/tools/package-source.sh"
 start=$SECONDS
 bare_root bullseye /mnt/bullseye "$log"
 echo "== debootstrap bullseye: $((SECONDS - start)) s; $(chroot /mnt/bullseye /usr/bin/ldd --version | head -n 1)"
-if [ "$wait_for" = yes ]; then
+if [ "$give_up" != - ]; then
   start=$SECONDS
-  # However long a slow machine takes: in .ci/run, a release that fails
-  # stops this step with the others.
+  # However long a slow machine takes, unless told to give up.
   while [ ! -f "$tarball" ] || { [ -n "$deb" ] && [ ! -f "$deb" ]; }; do
+    [ ! -e "$give_up" ] || { echo "$give_up appeared: the downloads are not coming" >&2; exit 1; }
     sleep 1 &
     wait $!
   done

@@ -171,7 +171,8 @@ async function nodeHost() {
   process.removeAllListeners('warning');
   const { WASI } = await import('node:wasi');
   const wasi = new WASI({ version: 'preview1', args: ['map-data-tool'], preopens: { '.': '.' }, returnOnExit: true });
-  return wasi.start(await WebAssembly.instantiate(wasm, wasi.getImportObject()));
+  // wasiImport, not getImportObject(), which Node.js 18 (Debian 12's) lacks.
+  return wasi.start(await WebAssembly.instantiate(wasm, { wasi_snapshot_preview1: wasi.wasiImport }));
 }
 
 const status = await (process.env.MAP_DATA_TOOL_WASI_HOST === 'node-wasi' ? nodeHost() : pageHost());
