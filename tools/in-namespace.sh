@@ -31,18 +31,22 @@ chmod 1777 "$folder"
 TMPDIR=$folder setpriv --pdeathsig KILL "${namespace[@]}" -- "$@" &
 inner=$!
 
+# Tells COMMAND to end (TERM), and ends it (KILL) if it has not within ten
+# seconds; in the namespace, COMMAND is its first process, unshare's child:
+# unshare itself holds INT and TERM back.
 # shellcheck disable=SC2317 # run by the traps below
 stop() {
   trap '' INT TERM HUP
-  local first
+  local command=$inner try
   if [ ${#namespace[@]} -gt 0 ]; then
-    # unshare holds INT and TERM back; its child, the namespace's first
-    # process, takes KILL from out here.
-    first=$(cat "/proc/$inner/task/$inner/children" 2>/dev/null) || true
-    # shellcheck disable=SC2086 # a pid, or none
-    [ -z "$first" ] || kill -KILL $first 2>/dev/null || true
-  else
-    kill -TERM "$inner" 2>/dev/null || true
+    command=$(cat "/proc/$inner/task/$inner/children" 2>/dev/null) || true
+  fi
+  if [ -n "$command" ]; then
+    kill -TERM "$command" 2>/dev/null || true
+    for try in $(seq 20); do
+      kill -0 "$command" 2>/dev/null || break
+      [ "$try" -lt 20 ] && sleep 0.5 || kill -KILL "$command" 2>/dev/null || true
+    done
   fi
   wait "$inner" || true
   rm -rf "$folder"

@@ -68,13 +68,14 @@ steps_one() {
 }
 
 steps_run() {
-  local logs=$1 load=$2 ninja status=0
+  local logs=$1 load=$2 ninja status=0 callers
   NINJA_STATUS='== [%f/%t, %e s] ' ninja -f "$logs/build.ninja" -j 100 -l "$load" &
   ninja=$!
-  # Where no namespace could be had, a TERM stops ninja's steps.
+  # A TERM has ninja stop its steps first.
+  callers=$(trap -p TERM)
   trap 'kill -TERM $ninja; wait $ninja; exit 143' TERM
   wait $ninja || status=$?
-  trap - TERM
+  eval "${callers:-trap - TERM}"
   echo "== The steps that passed (m:ss):"
   printf '  %-24s %7s %7s\n' step started took
   # ninja's log: each start and end, in ms from its start.
@@ -87,6 +88,10 @@ steps_run() {
     END { printf "%d\t  %-24s %7s %7s\n", 1e12, "all", "", clock(end) }' "$logs/.ninja_log" |
     sort -n | cut -f 2
   [ "$status" = 0 ] && return 0
-  echo "== Failed: $(paste -sd ' ' "$logs/failed" 2>/dev/null || echo ninja itself); no step started after it" >&2
+  if [ -f "$logs/failed" ]; then
+    echo "== Failed: $(paste -sd ' ' "$logs/failed"); no step started after it" >&2
+  else
+    echo "== ninja stopped (status $status) before any step failed" >&2
+  fi
   return 1
 }

@@ -173,6 +173,7 @@ fi
 # stopped, nothing it started is left running, and its temporary folder,
 # the TMPDIR of everything it runs, is removed.
 [ $inside = yes ] || exec tools/in-namespace.sh release self bash "$PWD/tools/release.sh" --inside "$@"
+trap 'exit 143' TERM
 
 if [ -n "$version_suffix" ]; then
   echo "tools/release.sh: the downloads hold changes not committed; their version ends in $version_suffix" >&2
