@@ -219,6 +219,9 @@ const ROOMS = {
 };
 const pageFolder = path.join(scratch, 'page');
 mkdirSync(pageFolder);
+// Its .js files are ES modules, as web/'s are: Node.js 18 (Debian 12's)
+// takes a .js file for one only where a package.json says so.
+writeFileSync(path.join(pageFolder, 'package.json'), '{ "type": "module" }\n');
 const pageSource = readFileSync(new URL('../../web/page.js', import.meta.url), 'utf8');
 writeFileSync(path.join(pageFolder, 'page.js'), pageSource);
 for (const [, file] of pageSource.matchAll(/^import .* from "\.\/([\w-]+\.js)";$/gm)) {
