@@ -29,7 +29,8 @@ test('a name Chromium would cancel is shortened to 244 bytes, its ending kept', 
     const given = downloadName(own);
     assert.deepEqual(given, { name, shortened }, `${bytes(own)} bytes ${why}`);
     assert.ok(bytes(given.name) <= 244, `${why}: ${bytes(given.name)} bytes`);
-    assert.ok(!given.name.includes('\ufffd') && given.name.isWellFormed(), `${why}: whole characters`);
+    // No lone surrogate (isWellFormed(), which Node.js 18, Debian 12's, lacks).
+    assert.ok(!given.name.includes('\ufffd') && !/\p{Cs}/u.test(given.name), `${why}: whole characters`);
   }
 });
 
