@@ -199,10 +199,9 @@ export MAP_DATA_TOOL_RELEASE_SUITES=$suites MAP_DATA_TOOL_RELEASE_SUFFIX=$versio
   MAP_DATA_TOOL_RELEASE_JOBS=$jobs
 echo "== Builds and suites side by side; their logs: build-release/logs/"
 # As many builds at once as CI gives a release, or three; no new step
-# while the load is as CI holds it, or one and a half times the machine's
-# cores.
+# while the load is as CI holds it, or three times the machine's cores.
 steps_ninja build-release/logs tools/release.sh "${MAP_DATA_TOOL_BUILD_POOL:-3}"
-steps_run build-release/logs "${MAP_DATA_TOOL_LOAD:-$(($(nproc --all) * 3 / 2))}"
+steps_run build-release/logs "${MAP_DATA_TOOL_LOAD:-$(($(nproc --all) * 3))}"
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build-release/linux/CMakeCache.txt)$version_suffix
 
 echo "== Packages"
