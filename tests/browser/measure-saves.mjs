@@ -21,7 +21,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { openBrowser } from './browsers.mjs';
-import { fixtureBytes } from './fixtures.mjs';
+import { fixtureBytes, fixtureOf } from './fixtures.mjs';
 import { sleep } from './in-page.mjs';
 
 const argument = (name, fallback) =>
@@ -35,7 +35,8 @@ if (!page || !linuxTool) {
 const sizes = argument('mb', '256,512')
   .split(',')
   .map((mb) => Number(mb) * 1024 * 1024);
-const GAME = { name: 'game.exe', size: 700000, seed: 11 };
+// The PC file a Windows program, as the cases make it (harness.mjs).
+const GAME = { name: 'game.exe', size: 700000, seed: 11, program: true };
 const INPUT = '1 game.exe big.bin 1\n3\n';
 
 // What the Linux tool makes of the Mac file.
@@ -43,7 +44,7 @@ function linuxResult(big) {
   const folder = mkdtempSync(path.join(os.tmpdir(), 'map-data-tool-saves-'));
   try {
     for (const file of [GAME, big]) {
-      writeFileSync(path.join(folder, file.name), fixtureBytes(file.size, file.seed));
+      writeFileSync(path.join(folder, file.name), fixtureOf(file));
     }
     spawnSync(path.resolve(linuxTool), [], { cwd: folder, input: INPUT });
     return readFileSync(path.join(folder, big.name));
@@ -53,9 +54,10 @@ function linuxResult(big) {
 }
 
 const DROP = `async (files, selector) => {
-  const fixtureBytes = ${fixtureBytes};
+  ${fixtureBytes};
+  ${fixtureOf};
   const transfer = new DataTransfer();
-  for (const file of files) transfer.items.add(new File([fixtureBytes(file.size, file.seed)], file.name));
+  for (const file of files) transfer.items.add(new File([fixtureOf(file)], file.name));
   document.querySelector(selector).dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
 }`;
 const SHOWS = `(selector) => { const e = document.querySelector(selector); return e ? e.textContent : ''; }`;
@@ -108,7 +110,7 @@ for (const size of sizes) {
           [big, '#mac-slot'],
         ]) {
           const at = path.join(home, file.name);
-          writeFileSync(at, fixtureBytes(file.size, file.seed));
+          writeFileSync(at, fixtureOf(file));
           await browser.pickFiles(`${slot} .slot-button`, [at]);
         }
       } else {
