@@ -26,6 +26,20 @@
 
 namespace {
 
+// What a user should find after a run: its status, its whole output and
+// every file of the folder as the copies make the one it started from.
+void expectRun(const ToolRun &run, int exitStatus, const std::string &output,
+               const FolderImage &after, FolderImage before, const std::vector<Copy> &copies)
+{
+    for (const Copy &copy : copies) {
+        applyCopy(before, copy);
+    }
+    EXPECT_TRUE(cleanRun(run, exitStatus));
+    EXPECT_EQ(output, run.output)
+        << "In the diff, - is what a user should see, + what the tool printed.";
+    EXPECT_TRUE(sameFolder(after, before, kindsIn(copies)));
+}
+
 struct ClosedStreamCase {
     const char *name;
     int closed;  ///< the standard stream closed at the start
@@ -60,20 +74,14 @@ TEST_P(ClosedStream, LeavesEveryFileAsTheCopyMakesIt)
     const ClosedStreamCase &c = GetParam();
     RunOptions options;
     options.closedStream = c.closed;
-    FolderImage expected = standardFolder();
     FolderImage after;
-    const ToolRun run = runTool(expected, c.input, &after, options);
-    for (const Copy &copy : c.copies) {
-        applyCopy(expected, copy);
-    }
+    const ToolRun run = runTool(standardFolder(), c.input, &after, options);
 
-    EXPECT_TRUE(cleanRun(run, 0));
     const std::string shown = c.closed == 1   ? ""
                               : c.closed == 0 ? consoleText(START + FAREWELL)
                                               : consoleText(START + COPIED + END);
-    EXPECT_EQ(shown + (c.closed == 1 ? "" : toolSetting().pauseText), run.output)
-        << "In the diff, - is what a user should see, + what the tool printed.";
-    EXPECT_TRUE(sameFolder(after, expected, kindsIn(c.copies)));
+    expectRun(run, 0, shown + (c.closed == 1 ? "" : toolSetting().pauseText), after,
+              standardFolder(), c.copies);
 }
 
 std::string closedStreamName(const testing::TestParamInfo<ClosedStreamCase> &info)
@@ -190,8 +198,7 @@ TEST_P(SpecialFile, IsRefusedAtOnceUnlessItLinksToARegularFile)
         GTEST_SKIP() << "the page's folder holds only files and folders";
     }
     const std::string folder = makeScratchFolder();
-    FolderImage expected = standardFolder();
-    writeFolder(folder, expected);
+    writeFolder(folder, standardFolder());
     ASSERT_TRUE(makeSpecial(folder, c.special))
         << "could not make the special file: " << std::strerror(errno);
     LiveTool tool = startTool(folder);
@@ -202,14 +209,8 @@ TEST_P(SpecialFile, IsRefusedAtOnceUnlessItLinksToARegularFile)
     unlink((folder + "/fifo").c_str());
     const FolderImage after = readFolder(folder);
     removeScratchFolder(folder);
-    for (const Copy &copy : c.copies) {
-        applyCopy(expected, copy);
-    }
 
-    EXPECT_TRUE(cleanRun(run, c.exitStatus));
-    EXPECT_EQ(c.output, run.output)
-        << "In the diff, - is what a user should see, + what the tool printed.";
-    EXPECT_TRUE(sameFolder(after, expected, kindsIn(c.copies)));
+    expectRun(run, c.exitStatus, c.output, after, standardFolder(), c.copies);
 }
 
 std::string specialFileName(const testing::TestParamInfo<SpecialFileCase> &info)
@@ -237,10 +238,8 @@ TEST(PlantedShell, IsNotTheOneThatPauses)
     FolderImage after;
     const ToolRun run = runTool(files, "3\n", &after);
 
-    EXPECT_TRUE(cleanRun(run, 0));
-    EXPECT_EQ(consoleText(START + FAREWELL) + toolSetting().pauseText, run.output)
-        << "In the diff, - is what a user should see, + what the tool printed.";
-    EXPECT_TRUE(sameFolder(after, files, {}));
+    expectRun(run, 0, consoleText(START + FAREWELL) + toolSetting().pauseText, after, files,
+              NOTHING_COPIED);
 }
 
 }  // namespace
