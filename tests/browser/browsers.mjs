@@ -58,6 +58,8 @@ const SESSION_MS = 30000;
 const SETUP_MS = 15000;
 const FIRST_LOAD_MS = 20000;
 const CLOSE_MS = 15000;
+// How long WebKit's driver may find an element not yet interactable.
+const INTERACTABLE_MS = 3000;
 const START_TRIES = 3;
 
 // What kills what the browsers have started and not yet closed: for a case
@@ -439,7 +441,22 @@ async function webkitBrowser(dark, downloads, kills) {
         .actions()
         .sendKeys({ Tab: Key.TAB, Space: Key.SPACE, Enter: Key.ENTER, Home: Key.HOME, End: Key.END }[key])
         .perform(),
-    click: async (selector) => (await driver.findElement({ css: selector })).click(),
+    // For a moment after a Save starts a download, and longer under a fresh
+    // profile, WebKit's driver finds the page's elements not interactable,
+    // though they are in view and enabled; a person's click comes later.
+    click: async (selector) => {
+      const deadline = Date.now() + forTheLoad(INTERACTABLE_MS);
+      for (;;) {
+        try {
+          return await (await driver.findElement({ css: selector })).click();
+        } catch (error) {
+          if (error.name !== 'ElementNotInteractableError' || Date.now() > deadline) {
+            throw error;
+          }
+          await new Promise((resolve) => setTimeout(resolve, 50));
+        }
+      }
+    },
     doubleClick: async (selector) =>
       driver
         .actions()
