@@ -21,6 +21,7 @@ import {
   withRecordsOf,
 } from '../harness.mjs';
 import { ANSWER_QUESTIONS, ASKED, DROP, DROP_UNREAD, PAGE_STATE } from '../in-page.mjs';
+import { collidingWords, wordHash } from '../../web/old-hash.mjs';
 
 // The two functions that run in the page: its globals, not Node.js's.
 /* global document, NodeFilter, DataTransfer, DragEvent */
@@ -81,53 +82,14 @@ const DROP_PATCHED = (file, patches, selector) => {
     .dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
 };
 
-// A hash of 64 bits over 4-byte words, FNV-1a and MurmurHash3 side by side,
-// with the length: what the page once told files apart by.
-function murmurStep(b, w) {
-  let k = Math.imul(w, 0xcc9e2d51);
-  k = Math.imul((k << 15) | (k >>> 17), 0x1b873593);
-  b ^= k;
-  return (Math.imul((b << 13) | (b >>> 19), 5) + 0xe6546b64) | 0;
-}
-function wordHash(bytes) {
-  const data = new DataView(bytes.buffer, bytes.byteOffset, bytes.length);
-  let [a, b] = [0x811c9dc5, bytes.length];
-  const words = bytes.length >>> 2;
-  for (let i = 0; i < words; i++) {
-    a = Math.imul(a ^ data.getUint32(i * 4, true), 0x01000193);
-    b = murmurStep(b, data.getUint32(i * 4, true));
-  }
-  for (let i = words * 4; i < bytes.length; i++) {
-    a = Math.imul(a ^ bytes[i], 0x01000193);
-    b = Math.imul(b ^ bytes[i], 0x5bd1e995);
-  }
-  return `${(a >>> 0).toString(16)}.${(b >>> 0).toString(16)}.${bytes.length}`;
-}
-
 /// Two sets of the 8 bytes at word `word` of `bytes` that give it the same
-/// wordHash: FNV-1a's state after the two words is kept by solving for the
-/// second, and two of some 80,000 first words leave MurmurHash3 the same.
+/// wordHash, each as [where, bytes].
 function sameHashPatches(bytes, word) {
-  const data = new DataView(bytes.buffer, bytes.byteOffset, bytes.length);
-  let [a, b] = [0x811c9dc5, bytes.length];
-  for (let i = 0; i < word; i++) {
-    a = Math.imul(a ^ data.getUint32(i * 4, true), 0x01000193);
-    b = murmurStep(b, data.getUint32(i * 4, true));
-  }
-  const between = Math.imul(a ^ data.getUint32(word * 4, true), 0x01000193) ^ data.getUint32(word * 4 + 4, true);
-  const seen = new Map();
-  for (let first = 0; ; first++) {
-    const second = (between ^ Math.imul(a ^ first, 0x01000193)) >>> 0;
-    const end = murmurStep(murmurStep(b, first), second);
-    if (seen.has(end)) {
-      return [seen.get(end), [first, second]].map((pair) => {
-        const patch = new DataView(new ArrayBuffer(8));
-        pair.forEach((w, i) => patch.setUint32(i * 4, w, true));
-        return [word * 4, Array.from(new Uint8Array(patch.buffer))];
-      });
-    }
-    seen.set(end, [first, second]);
-  }
+  return collidingWords(bytes, word).map((pair) => {
+    const patch = new DataView(new ArrayBuffer(8));
+    pair.forEach((w, i) => patch.setUint32(i * 4, w, true));
+    return [word * 4, Array.from(new Uint8Array(patch.buffer))];
+  });
 }
 
 const withPatch = (bytes, [at, patch]) => {
