@@ -96,37 +96,36 @@ void pauseBeforeExit()
 #include <sys/stat.h>
 #include <unistd.h>
 
-#ifdef __wasi__
-#include <wasi/api.h>
-#endif
-
 const char *const NULL_DEVICE = "/dev/null";
 
 #ifdef __wasi__
+#include <wasi/api.h>
+
 // The host gives the module its three streams, and numbers the files it
 // opens after its folder's.
 static bool streamClosed(int)
 {
     return false;
 }
+
+static bool isRegularFile(int fd)
+{
+    __wasi_fdstat_t status;
+    return __wasi_fd_fdstat_get(fd, &status) == 0 &&
+           status.fs_filetype == __WASI_FILETYPE_REGULAR_FILE;
+}
 #else
 static bool streamClosed(int fd)
 {
     return fcntl(fd, F_GETFD) == -1;
 }
-#endif
 
 static bool isRegularFile(int fd)
 {
-#ifdef __wasi__
-    __wasi_fdstat_t status;
-    return __wasi_fd_fdstat_get(fd, &status) == 0 &&
-           status.fs_filetype == __WASI_FILETYPE_REGULAR_FILE;
-#else
     struct stat status;
     return fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
-#endif
 }
+#endif
 
 // Opened without waiting, since a FIFO would wait for a writer for ever,
 // then kept only if it is a regular file; O_NONBLOCK has no effect on a
