@@ -133,6 +133,22 @@ test('what Copy would find beside it, for both kinds of map data and tables at a
       `With the original map data, the two files are in step: all ${count} map records are the same.`,
     ],
     [
+      'in step, the PC table ending at the file’s end',
+      file('pc', 'ostrel', tableEnd('pc', 'ostrel')),
+      file('mac', 'ostrel', macEnd),
+      'pc-to-mac',
+      'ostrel',
+      `With the Ostrel map data, the two files are in step: all ${count} map records are the same.`,
+    ],
+    [
+      'a PC source a byte short of its table: nothing to compare',
+      file('pc', 'ostrel', tableEnd('pc', 'ostrel') - 1),
+      file('mac', 'ostrel', macEnd),
+      'pc-to-mac',
+      'ostrel',
+      '',
+    ],
+    [
       'records apart with the Ostrel map data',
       file('pc', 'ostrel', 700000, (i) => (i < 2 ? 0 : i + 1)),
       file('mac', 'ostrel', macEnd),
