@@ -15,19 +15,29 @@ find_program(ESBUILD esbuild REQUIRED)
 
 # Small: the page carries it. Its files open through WASI's path_open in the
 # folder the host opens for it; malloc is exported for the room binaryen's
-# asyncify keeps the tool's call stack in while it waits for a line.
+# asyncify keeps the tool's call stack in while it waits for a line. The
+# link keeps the functions' names for asyncify below, and its -O0 (the last
+# -O the driver sees) only keeps clang from running wasm-opt itself, which
+# would drop them: the objects are optimized for size, and so is the module.
 target_compile_options(map-data-tool-objects PRIVATE -Oz -flto)
 set_target_properties(map-data-tool PROPERTIES OUTPUT_NAME map-data-tool-linked)
-target_link_options(map-data-tool PRIVATE -Oz -flto -Wl,--gc-sections -Wl,--strip-all
-  -Wl,--export=malloc)
+target_link_options(map-data-tool PRIVATE -flto -Wl,--gc-sections -Wl,--export=malloc -O0)
 
 # A read of standard input waits for the person's line: the tool is unwound
 # out of that read, and wound back into it once the line is there. fd_read
-# is the one import that may wait.
+# is the one import that may wait, and only a read of an answer waits: the
+# C library's functions that write, seek, close or read a file whole are
+# never on the stack then, so asyncify leaves them (and the tool's functions
+# that only call them) as they are, a sixth of the module less. Names, the
+# C library's debugging sections and what only a linker reads go at the end.
 set(module ${CMAKE_CURRENT_BINARY_DIR}/map-data-tool.wasm)
+set(never_waiting fwrite fputs putchar __overflow __towrite __toread fflush fclose fseek fread
+  __stdio_exit exit __wasm_call_dtors _Exit)
+list(JOIN never_waiting , never_waiting)
 add_custom_command(OUTPUT ${module}
   COMMAND ${WASM_OPT} --asyncify --pass-arg=asyncify-imports@wasi_snapshot_preview1.fd_read
-    -Oz $<TARGET_FILE:map-data-tool> -o ${module}
+    --pass-arg=asyncify-removelist@${never_waiting}
+    -Oz --strip-debug --strip-producers --strip-target-features $<TARGET_FILE:map-data-tool> -o ${module}
   DEPENDS map-data-tool VERBATIM)
 
 set(web_source ${PROJECT_SOURCE_DIR}/web)
