@@ -20,6 +20,7 @@ find_program(ESBUILD esbuild REQUIRED)
 # -O the driver sees) only keeps clang from running wasm-opt itself, which
 # would drop them: the objects are optimized for size, and so is the module.
 target_compile_options(map-data-tool-objects PRIVATE -Oz -flto)
+target_sources(map-data-tool-objects PRIVATE ${PROJECT_SOURCE_DIR}/src/console/wasi_heap.cpp)
 set_target_properties(map-data-tool PROPERTIES OUTPUT_NAME map-data-tool-linked)
 target_link_options(map-data-tool PRIVATE -flto -Wl,--gc-sections -Wl,--export=malloc -O0)
 

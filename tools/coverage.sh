@@ -10,7 +10,9 @@ top=$PWD
 for tool in git cmake ctest gcov; do
   command -v "$tool" >/dev/null || { echo "$0 needs $tool (Debian: git, cmake, g++)" >&2; exit 1; }
 done
-mapfile -t sources < <(git ls-files 'src/*.cpp')
+# The web edition's heap is built for WebAssembly alone; the page's suite
+# runs it.
+mapfile -t sources < <(git ls-files 'src/*.cpp' ':(exclude)src/console/wasi_heap.cpp')
 [ ${#sources[@]} -gt 0 ] || { echo "$0: no tracked source under src/ to measure" >&2; exit 1; }
 build=$top/build-coverage
 

@@ -22,7 +22,7 @@ const SHORT = { name: 'short.bin', size: 1000, seed: 13 };
 
 // The page's run: `input` given as the console gives a typed line, all of
 // it at the tool's first read, or one line a read, each once it waits.
-async function pageRun(files, input, lineByLine) {
+async function pageRun(files, input, lineByLine, wrap) {
   const folder = new Map(files.map((f) => [f.name, { bytes: fixtureOf(f), size: f.size }]));
   const written = new Set();
   let rest = Buffer.from(input);
@@ -40,6 +40,7 @@ async function pageRun(files, input, lineByLine) {
       else give(line);
     },
     files: { named: (name) => folder.get(name) || null, written: (name) => written.add(name) },
+    wrap,
   });
   const after = {};
   for (const [name, file] of folder) after[name] = Buffer.from(file.bytes.subarray(0, file.size));
@@ -68,3 +69,20 @@ for (const [name, files, input, lineByLine, written] of CASES) {
     if (written !== null) assert.deepEqual(run.written, written, 'the files it wrote are told');
   });
 }
+
+// Each copy takes memory for its table and its two files, and gives it back
+// by its end, whether it copied or failed: a long session ends with the
+// memory its first round of copies ended with.
+test('a session of many copies holds no more memory than one', { timeout: 20000 }, async () => {
+  const round = '1 game.exe data.bin 1\n2 game.exe data.bin 2\n1 nothing.exe data.bin\n2 game.exe short.bin\n';
+  const memoryAfter = async (rounds) => {
+    let memory;
+    const run = await pageRun([GAME, DATA, SHORT], round.repeat(rounds) + '3\n', false, (calls, held) => {
+      memory = held;
+      return calls;
+    });
+    assert.equal(run.status, 1, 'the failed copies are told by the exit status');
+    return memory().buffer.byteLength;
+  };
+  assert.equal(await memoryAfter(50), await memoryAfter(1), 'fifty rounds end with the memory one round ends with');
+});
