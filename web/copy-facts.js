@@ -82,11 +82,13 @@ export function facts(layout, account, choice) {
   );
   const count = layout.count;
   const kind = `With the ${VARIANT_NAMES[variant]} map data`;
+  if (differing.length === 0) {
+    return [`${kind}, the two files are in step: all ${count} map records are the same.`];
+  }
   return [
-    differing.length === 0
-      ? `${kind}, the two files are in step: all ${count} map records are the same.`
-      : `${kind}, ${differing.length} of the ${count} map records differ between the two ` +
-        `files: ${recordsText(differing)}.`,
+    `${kind}, ${differing.length} of the ${count} map records differ between the two files: `,
+    { list: recordsText(differing) },
+    ".",
   ];
 }
 

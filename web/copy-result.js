@@ -113,7 +113,9 @@ export class CopyResult {
         ? [
             `Copied: ${records.length} of the ${count} map records in `,
             ...shown,
-            ` changed: ${recordsText(records)}.`,
+            " changed: ",
+            { list: recordsText(records) },
+            ".",
           ]
         : changed
           ? [

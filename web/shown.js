@@ -17,9 +17,24 @@ export function isolated(name) {
   return element;
 }
 
+// A list among the page's words, which starts a line of its own rather than
+// break where the line it starts on has no room for it all.
+function together(list) {
+  const element = newElement("span");
+  element.className = "together";
+  element.textContent = list;
+  return element;
+}
+
 // The parts of a message as nodes to append.
 export const shown = (parts) =>
-  parts.map((part) => (typeof part === "string" ? part : isolated(part.name)));
+  parts.map((part) =>
+    typeof part === "string"
+      ? part
+      : part.list === undefined
+        ? isolated(part.name)
+        : together(part.list),
+  );
 
 // Shows the message `parts` in `element`, where its words changed: drawn
 // anew, a live region's words are read again.

@@ -49,6 +49,8 @@ import {
   TYPED_IN_ANSWER,
 } from '../in-page.mjs';
 
+/* global document */
+
 const shot = (what) => path.join(options.out, `${options.browser}-events-${what}.png`);
 
 // Clicks Copy once the copy can be made, and waits for its result.
@@ -245,12 +247,23 @@ export const cases = [
         `with the original map data ${differing} records differ`,
         state.copyFacts,
       );
+      // The sentence around the list wraps in the page's column; the list
+      // does not, even where it would start near a line's end.
+      const listLines = (id) =>
+        browser.run(
+          (box) => Array.from(document.querySelectorAll(`#${box} .together`), (list) => list.getClientRects().length),
+          id,
+        );
+      let lines = await listLines('copy-facts');
+      check(lines.length === 1 && lines[0] === 1, 'the records that differ are listed on one line', lines);
       state = await copyNow(browser);
       check(
         state.guided.includes(`Copied: ${differing} of the 95 map records in data.bin changed: records `),
         'the copy says how many records it changed',
         state.guided,
       );
+      lines = await listLines('guided-result');
+      check(lines.length === 1 && lines[0] === 1, 'the records it changed are listed on one line', lines);
       await browser.run(PAINTED);
       await browser.screenshot(shot('record-count'), true);
       check(state.copyFacts.includes('in step'), 'after it, the page says the two files are in step', state.copyFacts);
