@@ -14,8 +14,9 @@ import { pathToFileURL } from 'node:url';
 import { parseArgs } from 'node:util';
 import { openBrowser } from './browsers.mjs';
 import { fixtureBytes, fixtureOf } from './fixtures.mjs';
+import { PAINTED } from './in-page.mjs';
 
-/* global document, MutationObserver, requestAnimationFrame */
+/* global document, MutationObserver */
 
 const { values: options } = parseArgs({
   options: {
@@ -40,7 +41,8 @@ const FILL = `(fixtureBytes, fixtureOf) => {
 }`;
 
 // Runs in the page: chooses the direction, clicks Copy and gives the time
-// from the click to the result's first change, and to the frame after it.
+// from the click to the result's first change, and to the frame after it;
+// PAINTED is given beside it.
 function copyOnce(direction) {
   document.querySelector(`input[name="direction"][value="${direction}"]`).click();
   document.querySelector('input[name="variant"][value="original"]').click();
@@ -51,11 +53,7 @@ function copyOnce(direction) {
       if (!/Copied/.test(result.textContent)) return;
       observer.disconnect();
       const shown = performance.now() - clicked;
-      requestAnimationFrame(() => {
-        const channel = new MessageChannel();
-        channel.port1.onmessage = () => resolve({ shown, painted: performance.now() - clicked });
-        channel.port2.postMessage(null);
-      });
+      PAINTED().then(() => resolve({ shown, painted: performance.now() - clicked }));
     });
     observer.observe(result, { childList: true, subtree: true, characterData: true });
     document.getElementById('copy').addEventListener('click', () => (clicked = performance.now()), {
@@ -84,8 +82,9 @@ for (const engine of options.engines.split(',')) {
     await browser.run(`() => { ${fixtureBytes}; ${fixtureOf}; (${FILL})(fixtureBytes, fixtureOf); }`);
     await new Promise((resolve) => setTimeout(resolve, 500));
     const times = [];
+    const copy = `(direction) => { const PAINTED = ${PAINTED}; return (${copyOnce})(direction); }`;
     for (let i = 0; i < Number(options.copies); i++) {
-      times.push(await browser.run(copyOnce.toString(), i % 2 ? 'mac-to-pc' : 'pc-to-mac'));
+      times.push(await browser.run(copy, i % 2 ? 'mac-to-pc' : 'pc-to-mac'));
     }
     const shown = times.map((time) => time.shown);
     const painted = times.map((time) => time.painted);

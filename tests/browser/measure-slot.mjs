@@ -15,8 +15,9 @@ import { pathToFileURL } from 'node:url';
 import { parseArgs } from 'node:util';
 import { openBrowser } from './browsers.mjs';
 import { fixtureBytes, fixtureOf } from './fixtures.mjs';
+import { PAINTED } from './in-page.mjs';
 
-/* global document, DataTransfer, DragEvent, MutationObserver, requestAnimationFrame */
+/* global document, DataTransfer, DragEvent, MutationObserver */
 
 const { values: options } = parseArgs({
   options: {
@@ -35,7 +36,7 @@ const SIZES = [1 * MiB, 16 * MiB, 64 * MiB, 256 * MiB];
 // Runs in the page: drops the file on its slot and gives the time from its
 // bytes read (the browser's arrayBuffer settled) to the slot naming it (and
 // the kinds compared, once both slots are filled), and to the frame after.
-// The file is made before.
+// The file is made first; fixtureOf and PAINTED are given beside it.
 function dropOnce([name, size, slot, program, compared]) {
   const file = new File([fixtureOf({ size, seed: size % 1000, program })], name);
   const read = file.arrayBuffer;
@@ -52,11 +53,7 @@ function dropOnce([name, size, slot, program, compared]) {
       if (readAt === 0 || !slotFile.textContent.includes(name) || (compared && kinds.children.length === 0)) return;
       observer.disconnect();
       const shown = performance.now() - readAt;
-      requestAnimationFrame(() => {
-        const channel = new MessageChannel();
-        channel.port1.onmessage = () => resolve({ shown, painted: performance.now() - readAt });
-        channel.port2.postMessage(null);
-      });
+      PAINTED().then(() => resolve({ shown, painted: performance.now() - readAt }));
     });
     observer.observe(document.getElementById('guided'), { childList: true, subtree: true, characterData: true });
     const transfer = new DataTransfer();
@@ -76,7 +73,7 @@ for (const engine of options.engines.split(',')) {
     for (let i = 0; i < 100 && !(await browser.run('() => /\\[3\\]\\? $/.test(document.body.innerText)')); i++) {
       await new Promise((resolve) => setTimeout(resolve, 50));
     }
-    const drop = `(given) => { ${fixtureBytes}; ${fixtureOf}; return (${dropOnce})(given); }`;
+    const drop = `(given) => { ${fixtureBytes}; ${fixtureOf}; const PAINTED = ${PAINTED}; return (${dropOnce})(given); }`;
     await browser.run(drop, ['data.bin', 1400000, '#mac-slot', false, false]);
     const told = [];
     for (const size of SIZES) {
